@@ -1,0 +1,99 @@
+#include "platform/framework/QtUiServices.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace platform {
+
+namespace {
+
+QMessageBox::Icon toQtIcon(BoxIcon icon)
+{
+    switch (icon) {
+    case BoxIcon::Information: return QMessageBox::Information;
+    case BoxIcon::Warning: return QMessageBox::Warning;
+    case BoxIcon::Error: return QMessageBox::Critical;
+    case BoxIcon::Question: return QMessageBox::Question;
+    case BoxIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonChoice {
+    QMessageBox::StandardButton button;
+    BoxAnswer answer;
+};
+
+std::vector<ButtonChoice> choicesFor(BoxButtons buttons)
+{
+    switch (buttons) {
+    case BoxButtons::Ok: return {{QMessageBox::Ok, BoxAnswer::Ok}};
+    case BoxButtons::OkCancel: return {{QMessageBox::Ok, BoxAnswer::Ok}, {QMessageBox::Cancel, BoxAnswer::Cancel}};
+    case BoxButtons::AbortRetryIgnore:
+        return {{QMessageBox::Abort, BoxAnswer::Abort}, {QMessageBox::Retry, BoxAnswer::Retry},
+                {QMessageBox::Ignore, BoxAnswer::Ignore}};
+    case BoxButtons::YesNo: return {{QMessageBox::Yes, BoxAnswer::Yes}, {QMessageBox::No, BoxAnswer::No}};
+    case BoxButtons::YesNoCancel:
+        return {{QMessageBox::Yes, BoxAnswer::Yes}, {QMessageBox::No, BoxAnswer::No},
+                {QMessageBox::Cancel, BoxAnswer::Cancel}};
+    case BoxButtons::RetryCancel:
+        return {{QMessageBox::Retry, BoxAnswer::Retry}, {QMessageBox::Cancel, BoxAnswer::Cancel}};
+    }
+    return {{QMessageBox::Ok, BoxAnswer::Ok}};
+}
+
+QFileDialog::Options noOptions() { return {}; }
+
+} // namespace
+
+BoxAnswer QtUiServices::messageBox(const std::string& text, const std::string& caption,
+                                   BoxButtons buttons, BoxIcon icon)
+{
+    QMessageBox box(toQtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::NoButton, QApplication::activeWindow());
+    const auto choices = choicesFor(buttons);
+    for (const auto& choice : choices)
+        box.addButton(choice.button);
+    const auto clicked = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const auto& choice : choices)
+        if (choice.button == clicked)
+            return choice.answer;
+    // Closed with Esc or the close box: the box's escape answer, as a Windows box gives.
+    if (buttons == BoxButtons::AbortRetryIgnore)
+        return BoxAnswer::Ignore;
+    if (buttons == BoxButtons::YesNo)
+        return BoxAnswer::No;
+    return choices.size() > 1 ? BoxAnswer::Cancel : BoxAnswer::Ok;
+}
+
+std::optional<std::string> QtUiServices::openFileName(const FileDialogOptions& options)
+{
+    const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(),
+                                                      QString::fromStdString(options.title),
+                                                      QString::fromStdString(options.initialPath),
+                                                      QString::fromStdString(options.filter), nullptr,
+                                                      noOptions());
+    if (path.isEmpty())
+        return std::nullopt;
+    return path.toStdString();
+}
+
+std::optional<std::string> QtUiServices::saveFileName(const FileDialogOptions& options)
+{
+    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(options.title),
+                       QString::fromStdString(options.initialPath), QString::fromStdString(options.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QString::fromStdString(options.defaultSuffix));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
+void QtUiServices::beep(BoxIcon)
+{
+    QApplication::beep();
+}
+
+} // namespace platform
