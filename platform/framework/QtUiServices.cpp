@@ -53,6 +53,8 @@ BoxAnswer QtUiServices::messageBox(const std::string& text, const std::string& c
 {
     QMessageBox box(toQtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::NoButton, QApplication::activeWindow());
+    // Texts carry file names and device replies: never let them be taken for markup.
+    box.setTextFormat(Qt::PlainText);
     const auto choices = choicesFor(buttons);
     for (const auto& choice : choices)
         box.addButton(choice.button);

@@ -32,20 +32,19 @@ platform::BoxAnswer ScriptedUiServices::messageBox(const std::string& text, cons
 std::optional<std::string> ScriptedUiServices::openFileName(const platform::FileDialogOptions& options)
 {
     openDialogs.push_back(options);
-    if (files.empty()) {
-        ADD_FAILURE() << "unscripted open-file dialog: " << options.title;
-        return std::nullopt;
-    }
-    auto path = files.front();
-    files.pop_front();
-    return path;
+    return nextFile("open-file", options);
 }
 
 std::optional<std::string> ScriptedUiServices::saveFileName(const platform::FileDialogOptions& options)
 {
     saveDialogs.push_back(options);
+    return nextFile("save-file", options);
+}
+
+std::optional<std::string> ScriptedUiServices::nextFile(const char* dialog, const platform::FileDialogOptions& options)
+{
     if (files.empty()) {
-        ADD_FAILURE() << "unscripted save-file dialog: " << options.title;
+        ADD_FAILURE() << "unscripted " << dialog << " dialog: " << options.title;
         return std::nullopt;
     }
     auto path = files.front();

@@ -39,6 +39,8 @@ public:
     std::vector<platform::BoxIcon> beeps;
 
 private:
+    std::optional<std::string> nextFile(const char* dialog, const platform::FileDialogOptions& options);
+
     std::deque<platform::BoxAnswer> answers;
     std::deque<std::optional<std::string>> files;
 };

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Number formatting and parsing in the C locale whatever the process locale (Qt sets the user's
+// locale, under which printf would write "1,50"). Safe to call from any thread: the C locale
+// is switched for the calling thread only, for the length of one call.
+namespace clocale {
+
+// printf under the C locale, for formats written in the code (the compiler checks them).
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// printf of one double or one int with a format that comes from data (the variable catalogue,
+// a file): the format must hold exactly one conversion of the matching kind (f F e E g G a A
+// for a double; d i u o x X c for an int) with flags, width and precision given as digits, and
+// any "%%". Any other format gives an empty text instead of undefined behaviour.
+std::string FormatDouble(const char* format, double value);
+std::string FormatInt(const char* format, int value);
+
+enum class Trailing {
+    Reject, // the whole text must be the number
+    Allow   // the longest leading number is read and the rest ignored
+};
+
+// Decimal text in the C locale (leading blanks skipped, "inf"/"nan" as strtod reads them);
+// nothing when no number starts the text or, with Trailing::Reject, when anything follows it.
+std::optional<double> ParseDouble(std::string_view text, Trailing trailing = Trailing::Reject);
+
+// Decimal integer; also nothing when the value does not fit an int.
+std::optional<int> ParseInt(std::string_view text, Trailing trailing = Trailing::Reject);
+
+} // namespace clocale

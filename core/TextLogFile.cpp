@@ -1,0 +1,465 @@
+// Reading and writing the text log file (".log"): a header line of variable names, an
+// optional units line and one line of values per record, fields separated by TAB.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <locale>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/ArchiveException.h"
+#include "core/EventsLog.h"
+#include "core/LineParser.h"
+#include "core/LineWriter.h"
+#include "core/RecordSet.h"
+#include "core/StringConv.h"
+#include "core/Tokenizer.h"
+#include "core/Units.h"
+
+namespace logger {
+
+namespace {
+
+constexpr std::size_t maxLineLength = LineWriter::maxLineLength;
+constexpr std::size_t ioBufferSize = 1 << 20;
+
+double Seconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Message texts with numbers in the default stream formatting of the C locale.
+class Message {
+public:
+    Message() { stream_.imbue(std::locale::classic()); }
+
+    template <typename T>
+    Message& operator<<(const T& value)
+    {
+        stream_ << value;
+        return *this;
+    }
+
+    operator std::wstring() const { return stream_.str(); }
+
+private:
+    std::wostringstream stream_;
+};
+
+// Lines of a file read in large blocks. A line ends at LF, CR, CR LF or LF CR; the last line
+// may lack its line end. Lines longer than maxLineLength are a read error.
+class LineReader {
+public:
+    enum class Status { line, end, error };
+
+    explicit LineReader(std::FILE* file) : file_(file), buffer_(ioBufferSize + 1) {}
+
+    // The next line, without its line end, as [begin, end) with *end == '\0'; valid until
+    // the next call.
+    Status Next(char*& begin, char*& end)
+    {
+        while (true) {
+            char* const first = buffer_.data() + position_;
+            const std::size_t available = size_ - position_;
+            const std::size_t window = std::min(available, maxLineLength + 1);
+            char* lineEnd = static_cast<char*>(std::memchr(first, '\n', window));
+            const std::size_t crWindow = lineEnd ? lineEnd - first : window;
+            if (char* cr = static_cast<char*>(std::memchr(first, '\r', crWindow)))
+                lineEnd = cr;
+            if (lineEnd == nullptr) {
+                if (available > maxLineLength)
+                    return Status::error;
+                if (atEnd_) {
+                    if (available == 0)
+                        return Status::end;
+                    lineEnd = first + available;
+                } else if (!Fill()) {
+                    return Status::error;
+                } else {
+                    continue;
+                }
+            } else if (static_cast<std::size_t>(lineEnd - first) > maxLineLength) {
+                return Status::error;
+            }
+            std::size_t consumed = lineEnd - first;
+            if (consumed < available) {
+                // Look at the character after the line end, reading on when it is not here yet.
+                if (consumed + 1 == available && !atEnd_) {
+                    if (!Fill())
+                        return Status::error;
+                    continue;
+                }
+                ++consumed;
+                if (consumed < available && (first[consumed] == '\r' || first[consumed] == '\n')
+                    && first[consumed] != *lineEnd)
+                    ++consumed;
+            }
+            *lineEnd = '\0';
+            begin = first;
+            end = lineEnd;
+            position_ += consumed;
+            return Status::line;
+        }
+    }
+
+private:
+    // Moves the unread bytes to the front and reads more behind them.
+    bool Fill()
+    {
+        const std::size_t unread = size_ - position_;
+        std::memmove(buffer_.data(), buffer_.data() + position_, unread);
+        position_ = 0;
+        size_ = unread;
+        const std::size_t count = std::fread(buffer_.data() + size_, 1, ioBufferSize - size_, file_);
+        size_ += count;
+        if (count == 0) {
+            if (std::ferror(file_))
+                return false;
+            atEnd_ = true;
+        }
+        return true;
+    }
+
+    std::FILE* file_;
+    std::vector<char> buffer_;  // one byte more than is ever read, for the terminator
+    std::size_t position_ = 0;
+    std::size_t size_ = 0;
+    bool atEnd_ = false;
+};
+
+[[noreturn]] void ReportFailure(EventsLog& eventsLog, const std::wstring& source, const std::wstring& text,
+                               ArchiveException::Cause cause, const std::wstring& path)
+{
+    eventsLog.AddError(source, text);
+    throw ArchiveException(cause, path);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Fills a cleared record set from a text log through the set's public interface.
+class TextLogReader {
+public:
+    TextLogReader(RecordSet& set, const std::wstring& path, EventsLog& eventsLog)
+        : set_(set), path_(path), eventsLog_(eventsLog), source_(L"Document " + path)
+    {
+    }
+
+    void Read()
+    {
+        const double t0 = Seconds();
+        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(WStringToString(path_).c_str(), "rbe"));
+        if (!file)
+            Fail(L"Load error: error opening file", ArchiveException::generic);
+        LineReader lines(file.get());
+
+        char* begin;
+        char* end;
+        const LineReader::Status header = lines.Next(begin, end);
+        if (header != LineReader::Status::line || *begin != ';')
+            Fail(L"Load error: unrecognized header: "
+                     + (header == LineReader::Status::line ? CharToWString(begin) : std::wstring()),
+                 ArchiveException::badSchema);
+        ReadHeader(begin + 1);
+        // Creating the derived variables now gives every record a slot for their values, so
+        // that filling them in at the end does not reallocate a million records.
+        set_.ComputeDerived(0, 0);
+
+        int lineNumber = 0;
+        LineReader::Status status = lines.Next(begin, end);
+        if (status == LineReader::Status::error)
+            Fail(Message() << L"Load error: error reading line #" << lineNumber, ArchiveException::badSchema);
+        bool dataLine = status == LineReader::Status::line;
+        if (dataLine && *begin == ';') {
+            ReadUnits(begin);
+            lineNumber = 1;
+            dataLine = false;
+        }
+
+        // A header with no data lines is a log of zero records, as Save writes an empty set.
+        const LineParser parser(set_, tokenColumns_);
+        Record record;
+        while (true) {
+            if (!dataLine) {
+                status = lines.Next(begin, end);
+                if (status == LineReader::Status::end)
+                    break;
+                if (status == LineReader::Status::error)
+                    Fail(Message() << L"Load error: error reading line #" << lineNumber, ArchiveException::badSchema);
+            }
+            dataLine = false;
+            ++lineNumber;
+            ReadDataLine(parser, begin, end, lineNumber, record);
+        }
+
+        const double t1 = Seconds();
+        set_.ComputeDerived(0, set_.RecordCount());
+        const double t2 = Seconds();
+        eventsLog_.AddInfo(source_, Message() << L"File loaded succesfully, records #" << set_.RecordCount()
+                                              << L" File load time " << (t1 - t0) << L" [s] "
+                                              << L"Precomputing variables time " << (t2 - t1) << L" [s]");
+    }
+
+private:
+    [[noreturn]] void Fail(const std::wstring& text, ArchiveException::Cause cause)
+    {
+        ReportFailure(eventsLog_, source_, text, cause, path_);
+    }
+
+    // Names after ";", each ending in a TAB. A repeated name takes no column; its tokens in
+    // the units and data lines are passed over so that every later value keeps its variable.
+    void ReadHeader(char* names)
+    {
+        Tokenizer<char> tokens(names, "\t");
+        while (const char* token = tokens.NextToken()) {
+            const int index = set_.AddVariable(NarrowToUtf8(token).c_str(), true);
+            tokenColumns_.push_back(index < 0 ? -1 : *set_.GetVariable(index).fileColumn);
+        }
+    }
+
+    void ReadUnits(char* line)
+    {
+        const std::string whole = line;
+        Tokenizer<char> tokens(line + 1, "\t");
+        std::size_t position = 0;
+        while (const char* token = tokens.NextToken()) {
+            if (position == tokenColumns_.size()) {
+                eventsLog_.AddWarning(source_, L"Load warning: invalid units descriptor line: " + StringToWString(whole));
+                return;
+            }
+            const int column = tokenColumns_[position++];
+            if (column < 0)
+                continue;
+            const std::string unitsText = NarrowToUtf8(token);
+            set_.SetUnits(set_.ByColumn().at(column)->index, unitsText, FindUnit(StringToWString(unitsText)));
+        }
+        set_.SetHasUnits(true);
+    }
+
+    void ReadDataLine(const LineParser& parser, char* begin, char* end, int lineNumber, Record& record)
+    {
+        // The text of a line ends at its first NUL byte, as it would for any C string.
+        if (char* nul = static_cast<char*>(std::memchr(begin, '\0', end - begin)))
+            end = nul;
+        if (begin == end) {
+            eventsLog_.AddWarning(source_, Message() << L"Skipping empty line #" << lineNumber);
+            return;
+        }
+        if (*begin == ';')
+            return;
+        const int problems = parser.Parse(begin, end, record.values);
+        if (problems & LineParser::noTime) {
+            eventsLog_.AddError(source_, Message() << L"Skipping incorrect line #" << lineNumber
+                                                   << L", reason: no time stamp ");
+            return;
+        }
+        if (problems != 0)
+            eventsLog_.AddWarning(source_, Message() << L"Warnings in line #" << lineNumber << L" detected problems:"
+                                                     << ((problems & LineParser::invalidToken)
+                                                             ? L"some entries are skipped as having invalid format "
+                                                             : L"")
+                                                     << ((problems & LineParser::fewerTokens)
+                                                             ? L" line has less entries than expected"
+                                                             : L""));
+        AddRecord(parser.TimeIndex(), record);
+    }
+
+    // Times of day fall back at midnight; each fall adds a day so that the records keep
+    // their order.
+    void AddRecord(int timeIndex, Record& record)
+    {
+        double& time = record.values[timeIndex];
+        if (hasPreviousTime_ && previousTime_ > time)
+            dayOffset_ += 86400.0;
+        previousTime_ = time;
+        hasPreviousTime_ = true;
+        if (dayOffset_ > 0)
+            time += dayOffset_;
+        set_.AppendOrMergeLast(record);
+    }
+
+    RecordSet& set_;
+    const std::wstring& path_;
+    EventsLog& eventsLog_;
+    const std::wstring source_;
+    std::vector<int> tokenColumns_;  // per header token: its file column, -1 for a repeated name
+    bool hasPreviousTime_ = false;
+    double previousTime_ = 0.0;
+    double dayOffset_ = 0.0;
+};
+
+// Writes a record set to a temporary file beside the target and renames it into place, so
+// that a failed save leaves the old file as it was.
+class TextLogWriter {
+public:
+    TextLogWriter(const RecordSet& set, const std::wstring& path, EventsLog& eventsLog)
+        : set_(set), path_(path), eventsLog_(eventsLog), source_(L"Document " + path),
+          target_(WStringToString(path)), buffer_(ioBufferSize)
+    {
+    }
+
+    ~TextLogWriter()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            ::unlink(temporary_.c_str());
+        }
+    }
+
+    void Write()
+    {
+        const double t0 = Seconds();
+        OpenTemporary();
+
+        if (!WriteColumnsLine([](const VariableDesc& v) { return v.name; }))
+            Fail(L"Error saving header", ArchiveException::badSchema);
+        if (set_.HasUnits()
+            && !WriteColumnsLine([](const VariableDesc& v) { return v.unitsText.empty() ? std::string("-") : v.unitsText; }))
+            Fail(L"Error saving units header", ArchiveException::badSchema);
+
+        const LineWriter writer(set_);
+        const std::vector<Record>& records = set_.Raw();
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            char* const end = writer.Write(records[i], Reserve());
+            if (end == nullptr)
+                Fail(Message() << L"Error saving record #" << i, ArchiveException::badSchema);
+            EndLine(end);
+        }
+
+        Commit();
+        eventsLog_.AddInfo(source_, Message() << L"Succesfully saved, records " << records.size() << L" time "
+                                              << (Seconds() - t0) << L" [s]");
+    }
+
+private:
+    [[noreturn]] void Fail(const std::wstring& text, ArchiveException::Cause cause)
+    {
+        ReportFailure(eventsLog_, source_, text, cause, path_);
+    }
+
+    void OpenTemporary()
+    {
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            temporary_ = target_ + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+            // 0666 under the umask, as for any file the user creates.
+            fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd_ < 0)
+            Fail(L"Save error: error opening file", ArchiveException::generic);
+        // A file that is replaced keeps its permissions.
+        struct stat existing;
+        if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+            ::fchmod(fd_, existing.st_mode & 07777);
+    }
+
+    // Room for one more line and its line end at the end of the buffer.
+    char* Reserve()
+    {
+        if (buffer_.size() - used_ < maxLineLength + 2)
+            Flush();
+        return buffer_.data() + used_;
+    }
+
+    void EndLine(char* end)
+    {
+        *end++ = '\r';
+        *end++ = '\n';
+        used_ = end - buffer_.data();
+    }
+
+    static bool AppendWithin(char*& p, char* limit, const std::string& text)
+    {
+        if (static_cast<std::size_t>(limit - p) < text.size())
+            return false;
+        p = std::copy(text.begin(), text.end(), p);
+        return true;
+    }
+
+    // ";" and then every file column's text and a TAB; false when the line would be too long.
+    template <typename TextOf>
+    bool WriteColumnsLine(TextOf textOf)
+    {
+        char* end = Reserve();
+        char* const limit = end + maxLineLength;
+        if (!AppendWithin(end, limit, ";"))
+            return false;
+        for (const auto& [column, variable] : set_.ByColumn())
+            if (!AppendWithin(end, limit, textOf(*variable)) || !AppendWithin(end, limit, "\t"))
+                return false;
+        EndLine(end);
+        return true;
+    }
+
+    void Flush()
+    {
+        const char* p = buffer_.data();
+        std::size_t left = used_;
+        while (left > 0) {
+            const ssize_t written = ::write(fd_, p, left);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                Fail(L"Save error: error writing file", ArchiveException::generic);
+            p += written;
+            left -= written;
+        }
+        used_ = 0;
+    }
+
+    void Commit()
+    {
+        Flush();
+        if (::fsync(fd_) != 0)
+            Fail(L"Save error: error writing file", ArchiveException::generic);
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+            ::unlink(temporary_.c_str());
+            Fail(L"Save error: error writing file", ArchiveException::generic);
+        }
+    }
+
+    const RecordSet& set_;
+    const std::wstring& path_;
+    EventsLog& eventsLog_;
+    const std::wstring source_;
+    const std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace
+
+void RecordSet::Load(const std::wstring& path, EventsLog& eventsLog)
+{
+    Clear();
+    try {
+        TextLogReader(*this, path, eventsLog).Read();
+    } catch (...) {
+        // A log that failed half-way is not the file's content; leave none of it behind.
+        Clear();
+        throw;
+    }
+}
+
+void RecordSet::Save(const std::wstring& path, EventsLog& eventsLog) const
+{
+    TextLogWriter(*this, path, eventsLog).Write();
+}
+
+}  // namespace logger

@@ -1,0 +1,451 @@
+#include "platform/registry/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// Traces why a call failed; the caller gets the status code. Off by default.
+Q_LOGGING_CATEGORY(registryLog, "qbrgs.registry", QtWarningMsg)
+
+// Marks the file as ours, so a file of some other program is read as damaged, not as empty.
+const char* const formatMember = "QBR-GS registry";
+constexpr int formatVersion = 1;
+
+struct Node {
+    struct Item {
+        QString name;
+        std::uint32_t type = Registry::REG_NONE;
+        QByteArray data;
+    };
+
+    QString name;
+    std::vector<Item> values;  // in the order they were first set
+    std::vector<Node> keys;    // in case-insensitive name order
+};
+
+// Windows compares names by their upper-case form, which also decides the enumeration order
+// ('_' sorts after the letters).
+QString foldedName(const QString& name)
+{
+    return name.toUpper();
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return foldedName(a) == foldedName(b);
+}
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string toUtf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+// The elements of a key path; false for an empty element ("a\\b", a leading or trailing '\').
+bool splitPath(const std::string& path, std::vector<QString>& elements)
+{
+    elements.clear();
+    if (path.empty())
+        return true;
+    for (const QString& element : fromUtf8(path).split(QLatin1Char('\\'))) {
+        if (element.isEmpty())
+            return false;
+        elements.push_back(element);
+    }
+    return true;
+}
+
+Node* findChild(Node& parent, const QString& name)
+{
+    for (auto& child : parent.keys)
+        if (sameName(child.name, name))
+            return &child;
+    return nullptr;
+}
+
+Node* findPath(Node& root, const std::vector<QString>& path)
+{
+    Node* node = &root;
+    for (const QString& element : path) {
+        node = findChild(*node, element);
+        if (!node)
+            return nullptr;
+    }
+    return node;
+}
+
+// Text of a string value when it reads back exactly (one terminating NUL, valid UTF-8), so the
+// file stays readable by a person; any other data is kept as hexadecimal.
+bool storedAsText(std::uint32_t type, const QByteArray& data, QString& text)
+{
+    if (type != Registry::REG_SZ && type != Registry::REG_EXPAND_SZ)
+        return false;
+    if (data.isEmpty() || data.back() != '\0' || data.indexOf('\0') != data.size() - 1)
+        return false;
+    const QByteArray bytes = data.left(data.size() - 1);
+    text = QString::fromUtf8(bytes);
+    return text.toUtf8() == bytes;
+}
+
+QJsonObject nodeToJson(const Node& node)
+{
+    QJsonObject object;
+    if (!node.name.isEmpty())
+        object.insert(QStringLiteral("name"), node.name);
+    QJsonArray values;
+    for (const auto& item : node.values) {
+        QJsonObject value;
+        value.insert(QStringLiteral("name"), item.name);
+        value.insert(QStringLiteral("type"), static_cast<qint64>(item.type));
+        QString text;
+        if (storedAsText(item.type, item.data, text))
+            value.insert(QStringLiteral("text"), text);
+        else
+            value.insert(QStringLiteral("hex"), QString::fromLatin1(item.data.toHex()));
+        values.append(value);
+    }
+    if (!values.isEmpty())
+        object.insert(QStringLiteral("values"), values);
+    QJsonArray keys;
+    for (const auto& child : node.keys)
+        keys.append(nodeToJson(child));
+    if (!keys.isEmpty())
+        object.insert(QStringLiteral("keys"), keys);
+    return object;
+}
+
+bool validHex(const QString& hex)
+{
+    if (hex.size() % 2 != 0)
+        return false;
+    return std::all_of(hex.begin(), hex.end(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+    });
+}
+
+// False for anything this program would not have written: the file is then damaged.
+bool nodeFromJson(const QJsonObject& object, bool isRoot, Node& node)
+{
+    const QJsonValue name = object.value(QStringLiteral("name"));
+    if (isRoot) {
+        if (!name.isUndefined())
+            return false;
+    } else {
+        if (!name.isString() || name.toString().isEmpty() || name.toString().contains(QLatin1Char('\\')))
+            return false;
+        node.name = name.toString();
+    }
+
+    const QJsonValue values = object.value(QStringLiteral("values"));
+    if (!values.isUndefined() && !values.isArray())
+        return false;
+    for (const QJsonValue& entry : values.toArray()) {
+        if (!entry.isObject())
+            return false;
+        const QJsonObject value = entry.toObject();
+        const QJsonValue valueName = value.value(QStringLiteral("name"));
+        const QJsonValue type = value.value(QStringLiteral("type"));
+        const QJsonValue text = value.value(QStringLiteral("text"));
+        const QJsonValue hex = value.value(QStringLiteral("hex"));
+        if (!valueName.isString() || !type.isDouble())
+            return false;
+        const double typeNumber = type.toDouble();
+        if (typeNumber < 0 || typeNumber > 0xFFFFFFFFu || typeNumber != static_cast<double>(static_cast<qint64>(typeNumber)))
+            return false;
+        Node::Item item;
+        item.name = valueName.toString();
+        item.type = static_cast<std::uint32_t>(typeNumber);
+        if (text.isString() && hex.isUndefined()) {
+            item.data = text.toString().toUtf8();
+            item.data.append('\0');
+        } else if (hex.isString() && text.isUndefined() && validHex(hex.toString())) {
+            item.data = QByteArray::fromHex(hex.toString().toLatin1());
+        } else {
+            return false;
+        }
+        for (const auto& other : node.values)
+            if (sameName(other.name, item.name))
+                return false;
+        node.values.push_back(std::move(item));
+    }
+
+    const QJsonValue keys = object.value(QStringLiteral("keys"));
+    if (!keys.isUndefined() && !keys.isArray())
+        return false;
+    for (const QJsonValue& entry : keys.toArray()) {
+        Node child;
+        if (!entry.isObject() || !nodeFromJson(entry.toObject(), false, child))
+            return false;
+        if (findChild(node, child.name))
+            return false;
+        node.keys.push_back(std::move(child));
+    }
+    std::sort(node.keys.begin(), node.keys.end(),
+              [](const Node& a, const Node& b) { return foldedName(a.name) < foldedName(b.name); });
+    return true;
+}
+
+Node& insertChild(Node& parent, const QString& name)
+{
+    const QString folded = foldedName(name);
+    auto at = std::find_if(parent.keys.begin(), parent.keys.end(),
+                           [&](const Node& child) { return folded < foldedName(child.name); });
+    Node child;
+    child.name = name;
+    return *parent.keys.insert(at, std::move(child));
+}
+
+long load(const QString& file, Node& hive)
+{
+    hive = Node();
+    QFile input(file);
+    if (!input.exists())
+        return Registry::ERROR_SUCCESS;
+    if (!input.open(QIODevice::ReadOnly)) {
+        qCDebug(registryLog) << "cannot read" << file << input.errorString();
+        return Registry::ERROR_ACCESS_DENIED;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(input.readAll(), &parseError);
+    if (input.error() != QFileDevice::NoError) {
+        qCDebug(registryLog) << "cannot read" << file << input.errorString();
+        return Registry::ERROR_ACCESS_DENIED;
+    }
+    const QJsonObject object = document.object();
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()
+        || object.value(QLatin1String(formatMember)).toInt(-1) != formatVersion) {
+        qCDebug(registryLog) << "damaged" << file << parseError.errorString();
+        return Registry::ERROR_BADDB;
+    }
+    QJsonObject rootObject = object;
+    rootObject.remove(QLatin1String(formatMember));
+    if (!nodeFromJson(rootObject, true, hive)) {
+        qCDebug(registryLog) << "damaged" << file << "(unexpected content)";
+        hive = Node();
+        return Registry::ERROR_BADDB;
+    }
+    return Registry::ERROR_SUCCESS;
+}
+
+long save(const QString& file, const Node& hive)
+{
+    QJsonObject object = nodeToJson(hive);
+    object.insert(QLatin1String(formatMember), formatVersion);
+    if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+        qCDebug(registryLog) << "cannot create the folder of" << file;
+        return Registry::ERROR_REGISTRY_IO_FAILED;
+    }
+    QSaveFile output(file);
+    if (!output.open(QIODevice::WriteOnly)) {
+        qCDebug(registryLog) << "cannot write" << file << output.errorString();
+        return Registry::ERROR_REGISTRY_IO_FAILED;
+    }
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    if (output.write(bytes) != bytes.size() || !output.commit()) {
+        qCDebug(registryLog) << "cannot write" << file << output.errorString();
+        return Registry::ERROR_REGISTRY_IO_FAILED;
+    }
+    return Registry::ERROR_SUCCESS;
+}
+
+// Runs the read on the node of an open key (file is null for a closed one).
+long readNode(const QString* file, const std::vector<QString>& path, const std::function<long(Node& node)>& read)
+{
+    if (!file)
+        return Registry::ERROR_INVALID_HANDLE;
+    Node hive;
+    if (const long status = load(*file, hive); status != Registry::ERROR_SUCCESS)
+        return status;
+    Node* node = findPath(hive, path);
+    return node ? read(*node) : Registry::ERROR_KEY_DELETED;
+}
+
+// Loads the hive, applies the edit and writes the hive back when the edit changed it.
+long change(const QString& file, const std::function<long(Node& hive, bool& changed)>& edit)
+{
+    Node hive;
+    long status = load(file, hive);
+    const bool replacesDamaged = status == Registry::ERROR_BADDB;
+    if (status != Registry::ERROR_SUCCESS && !replacesDamaged)
+        return status;
+    bool changed = false;
+    status = edit(hive, changed);
+    if (status != Registry::ERROR_SUCCESS || !changed)
+        return status;
+    if (replacesDamaged) {
+        // Keep the user's damaged file where a person can look at it before it is replaced.
+        const QString aside = file + QStringLiteral(".damaged");
+        QFile::remove(aside);
+        if (!QFile::copy(file, aside)) {
+            qCDebug(registryLog) << "cannot keep the damaged" << file << "as" << aside;
+            return Registry::ERROR_REGISTRY_IO_FAILED;
+        }
+    }
+    return save(file, hive);
+}
+
+// Runs the edit on the node of an open key and writes the hive when the edit changed it.
+long changeNode(const QString* file, bool writable, const std::vector<QString>& path,
+                const std::function<long(Node& node, bool& changed)>& edit)
+{
+    if (!file)
+        return Registry::ERROR_INVALID_HANDLE;
+    if (!writable)
+        return Registry::ERROR_ACCESS_DENIED;
+    return change(*file, [&](Node& hive, bool& changed) {
+        Node* node = findPath(hive, path);
+        return node ? edit(*node, changed) : Registry::ERROR_KEY_DELETED;
+    });
+}
+
+} // namespace
+
+Registry::Registry(QString filePath) : file(std::move(filePath)) {}
+
+QString Registry::currentUserFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Vormhold/QBR-GS/registry.json");
+}
+
+Registry::Key Registry::root() const
+{
+    Key key;
+    key.registry = this;
+    key.writable = true;
+    return key;
+}
+
+long Registry::Key::open(const std::string& subKey, Key& result) const
+{
+    std::vector<QString> elements;
+    if (!splitPath(subKey, elements))
+        return ERROR_BADKEY;
+    return readNode(storeFile(), path, [&](Node& node) {
+        Key opened;
+        opened.registry = registry;
+        opened.path = path;
+        Node* at = &node;
+        for (const QString& element : elements) {
+            at = findChild(*at, element);
+            if (!at)
+                return ERROR_FILE_NOT_FOUND;
+            opened.path.push_back(at->name);
+        }
+        result = std::move(opened);
+        return ERROR_SUCCESS;
+    });
+}
+
+long Registry::Key::create(const std::string& subKey, Key& result) const
+{
+    std::vector<QString> elements;
+    if (!splitPath(subKey, elements) || path.size() + elements.size() > maxDepth)
+        return ERROR_BADKEY;
+    Key created;
+    created.registry = registry;
+    created.path = path;
+    created.writable = true;
+    const long status = changeNode(storeFile(), writable, path, [&](Node& node, bool& changed) {
+        Node* at = &node;
+        for (const QString& element : elements) {
+            Node* child = findChild(*at, element);
+            if (!child) {
+                child = &insertChild(*at, element);
+                changed = true;
+            }
+            created.path.push_back(child->name);
+            at = child;
+        }
+        return ERROR_SUCCESS;
+    });
+    if (status == ERROR_SUCCESS)
+        result = std::move(created);
+    return status;
+}
+
+long Registry::Key::queryInfo(KeyInfo& info) const
+{
+    return readNode(storeFile(), path, [&](Node& node) {
+        KeyInfo result;
+        result.subKeyCount = static_cast<std::uint32_t>(node.keys.size());
+        result.valueCount = static_cast<std::uint32_t>(node.values.size());
+        for (const Node& child : node.keys)
+            result.maxSubKeyLength = std::max(result.maxSubKeyLength, static_cast<std::uint32_t>(child.name.toUtf8().size()));
+        for (const Node::Item& item : node.values) {
+            result.maxValueNameLength = std::max(result.maxValueNameLength, static_cast<std::uint32_t>(item.name.toUtf8().size()));
+            result.maxValueLength = std::max(result.maxValueLength, static_cast<std::uint32_t>(item.data.size()));
+        }
+        info = result;
+        return ERROR_SUCCESS;
+    });
+}
+
+long Registry::Key::enumKey(std::uint32_t index, std::string& name) const
+{
+    return readNode(storeFile(), path, [&](Node& node) {
+        if (index >= node.keys.size())
+            return ERROR_NO_MORE_ITEMS;
+        name = toUtf8(node.keys[index].name);
+        return ERROR_SUCCESS;
+    });
+}
+
+long Registry::Key::enumValue(std::uint32_t index, Value& value) const
+{
+    return readNode(storeFile(), path, [&](Node& node) {
+        if (index >= node.values.size())
+            return ERROR_NO_MORE_ITEMS;
+        const Node::Item& item = node.values[index];
+        value.name = toUtf8(item.name);
+        value.type = item.type;
+        value.data.assign(item.data.begin(), item.data.end());
+        return ERROR_SUCCESS;
+    });
+}
+
+long Registry::Key::setValue(const std::string& name, std::uint32_t type, const std::vector<std::uint8_t>& data) const
+{
+    const QString valueName = fromUtf8(name);
+    const QByteArray bytes(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+    return changeNode(storeFile(), writable, path, [&](Node& node, bool& changed) {
+        auto item = std::find_if(node.values.begin(), node.values.end(),
+                                 [&](const Node::Item& existing) { return sameName(existing.name, valueName); });
+        if (item == node.values.end()) {
+            node.values.push_back({valueName, type, bytes});
+            changed = true;
+        } else if (item->type != type || item->data != bytes) {
+            item->type = type;
+            item->data = bytes;
+            changed = true;
+        }
+        return ERROR_SUCCESS;
+    });
+}
+
+void Registry::Key::close()
+{
+    *this = Key();
+}
+
+} // namespace platform

@@ -1,0 +1,57 @@
+#include "tests/app/TestApplication.h"
+#include "tests/support/QtTestApp.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace apptest {
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+Environment::Environment()
+{
+    testsupport::QtTestApp();
+    setenv("QBRGS_SERIAL_DIR", serialFolder.path().c_str(), 1);
+}
+
+Environment::~Environment()
+{
+    autopilot.Stop();
+    unsetenv("QBRGS_SERIAL_DIR");
+}
+
+void Environment::StartAutopilot(double hz)
+{
+    autopilot.SetCommandHandler(commands.Handler());
+    autopilot.SetTelemetrySource(telemetry.Source());
+    autopilot.SetTelemetryRate(hz);
+    if (!autopilot.Start(4))
+        ADD_FAILURE() << "the simulated autopilot did not start";
+}
+
+std::unique_ptr<CQBRGSApp> Environment::StartApp(const QStringList& arguments)
+{
+    if (!CQBRGSApp::ProbeOpenGL())
+        ui.answerNextBox(platform::BoxAnswer::Ok);
+    auto app = std::make_unique<CQBRGSApp>();
+    if (!app->InitInstance(arguments))
+        ADD_FAILURE() << "start-up failed";
+    ui.boxes.clear();
+    return app;
+}
+
+} // namespace apptest

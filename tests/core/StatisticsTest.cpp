@@ -1,0 +1,161 @@
+#include <array>
+#include <numeric>
+
+#include <gtest/gtest.h>
+
+#include "RecordSetBuilder.h"
+#include "core/Distribution.h"
+#include "core/RecordSet.h"
+
+using logger::Distribution;
+using logger::RecordSet;
+
+namespace {
+
+using Histogram = std::array<double, Distribution::histogramSize>;
+
+Distribution Of(std::initializer_list<double> values)
+{
+    Distribution distribution;
+    for (const double v : values)
+        distribution.Add(v);
+    return distribution;
+}
+
+double Total(const Histogram& histogram)
+{
+    return std::accumulate(histogram.begin(), histogram.end(), 0.0);
+}
+
+}  // namespace
+
+TEST(Statistics, VariableWithoutValuesHasZeroStatistics)
+{
+    RecordSet set;
+    Add(set, {{"Local time", 1.0}, {"Alti", 3.0}});
+    const int speed = set.AddVariable("Speed", false);
+    const auto stats = set.GetScalarStats(speed);
+    EXPECT_EQ(stats->count, 0);
+    EXPECT_EQ(stats->min, 0.0);
+    EXPECT_EQ(stats->max, 0.0);
+    EXPECT_EQ(stats->sum, 0.0);
+    EXPECT_EQ(stats->distribution.Quantile(0.5), 0.0);
+    Histogram histogram;
+    histogram.fill(-1.0);
+    stats->distribution.GetHistogram(histogram, 0.05, 0.95);
+    EXPECT_EQ(histogram, Histogram{});
+    EXPECT_EQ(set.GetScalarStats(-1)->count, 0);
+}
+
+TEST(Statistics, EqualValuesGiveZeroQuantilesAndAnEmptyHistogram)
+{
+    Distribution distribution;
+    for (int i = 0; i < 10; ++i)
+        distribution.Add(100.0);
+    for (const double q : {0.0, 0.5, 1.0})
+        EXPECT_EQ(distribution.Quantile(q), 0.0) << q;
+    // Every bin is empty here, so no bin reaches a quantile: the histogram must not look
+    // past the last bin for one.
+    for (const auto& [low, high] : {std::pair{0.05, 0.95}, std::pair{0.0, 1.0}, std::pair{0.5, 2.0}}) {
+        Histogram histogram;
+        histogram.fill(-1.0);
+        distribution.GetHistogram(histogram, low, high);
+        EXPECT_EQ(histogram, Histogram{}) << low << " " << high;
+    }
+}
+
+TEST(Statistics, OneSamplePerBinGivesExactQuantiles)
+{
+    Distribution distribution;
+    for (int i = 0; i < 2048; ++i)
+        distribution.Add(i);
+    EXPECT_EQ(distribution.Quantile(0.5), 1023.0);
+    EXPECT_EQ(distribution.Quantile(0.0), 0.0);
+    EXPECT_EQ(distribution.Quantile(1.0), 2047.0);
+    EXPECT_EQ(distribution.Quantile(0.5), 1023.0) << "a second call does not count the bins again";
+
+    Histogram histogram;
+    distribution.GetHistogram(histogram, 0.0, 1.0);
+    EXPECT_EQ(histogram[0], 0.0);
+    EXPECT_EQ(histogram[1], 8.0);  // bins 1 ... 8
+    EXPECT_EQ(Total(histogram), 2047.0) << "every sample but the one in the lowest bin";
+}
+
+TEST(Statistics, TwoValuesFillTheEndBins)
+{
+    const Distribution distribution = Of({0.0, 10.0});
+    EXPECT_EQ(distribution.Quantile(0.5), 0.0);
+    EXPECT_EQ(distribution.Quantile(1.0), 10.0);
+}
+
+TEST(Statistics, FractionsOutsideZeroToOneAreClamped)
+{
+    const Distribution distribution = Of({0.0, 1.0, 2.0, 3.0, 10.0});
+    EXPECT_EQ(distribution.Quantile(1.5), distribution.Quantile(1.0));
+    EXPECT_EQ(distribution.Quantile(-1.0), distribution.Quantile(0.0));
+    EXPECT_EQ(distribution.Quantile(NAN), 0.0);
+
+    Histogram wide;
+    Histogram full;
+    distribution.GetHistogram(wide, -0.5, 3.0);
+    distribution.GetHistogram(full, 0.0, 1.0);
+    EXPECT_EQ(wide, full);
+    EXPECT_EQ(Total(full), 4.0);
+}
+
+TEST(Statistics, RecordsArrivingUpdateCachedStatistics)
+{
+    RecordSet set;
+    const int alti = set.AddVariable("Alti", false);
+    const auto stats = set.GetScalarStats(alti);  // asked for before any value exists
+    Add(set, {{"Local time", 1.0}, {"Alti", 5.0}});
+    Add(set, {{"Local time", 2.0}, {"Alti", 7.0}});
+    Add(set, {{"Local time", 3.0}, {"Speed", 1.0}});
+    EXPECT_EQ(set.GetScalarStats(alti), stats);
+    EXPECT_EQ(stats->count, 2);
+    EXPECT_EQ(stats->min, 5.0);
+    EXPECT_EQ(stats->max, 7.0);
+    EXPECT_EQ(stats->sum, 12.0);
+    EXPECT_EQ(stats->distribution.Samples().size(), 2u);
+}
+
+TEST(Statistics, MergedRecordIsCountedOnce)
+{
+    RecordSet set;
+    Add(set, {{"Local time", 1.0}, {"Alti", 5.0}});
+    Add(set, {{"Local time", 2.0}, {"Alti", 7.0}});
+    const int alti = set.GetVariableIndex("Alti");
+    const int speed = set.AddVariable("Speed", false);
+    const auto speedStats = set.GetScalarStats(speed);
+    set.GetScalarStats(alti);
+
+    Add(set, {{"Local time", 2.0}, {"Alti", 9.0}, {"Speed", 3.0}});
+    Add(set, {{"Local time", 1.0}, {"Alti", 1.0}});  // merges into the older record
+    const auto stats = set.GetScalarStats(alti);
+    EXPECT_EQ(stats->count, 2);
+    EXPECT_EQ(stats->min, 1.0);
+    EXPECT_EQ(stats->max, 9.0);
+    EXPECT_EQ(stats->sum, 10.0);
+    EXPECT_EQ(stats->distribution.Samples().size(), 2u);
+
+    // A value that fills a gap of the merged record is simply one more sample.
+    EXPECT_EQ(set.GetScalarStats(speed), speedStats);
+    EXPECT_EQ(speedStats->count, 1);
+    EXPECT_EQ(speedStats->sum, 3.0);
+}
+
+TEST(Statistics, SmoothedMergeKeepsStatisticsOfTheFilteredValues)
+{
+    RecordSet set;
+    set.SetSmoothing(0.5);
+    Add(set, {{"Local time", 1.0}, {"Alti", 0.0}});
+    Add(set, {{"Local time", 2.0}, {"Alti", 10.0}});
+    const int alti = set.GetVariableIndex("Alti");
+    set.GetScalarStats(alti);
+    Add(set, {{"Local time", 2.0}, {"Alti", 20.0}});
+    Add(set, {{"Local time", 3.0}, {"Alti", 10.0}});
+    const auto stats = set.GetScalarStats(alti);
+    EXPECT_EQ(stats->count, 3);
+    EXPECT_EQ(stats->sum, 0.0 + 10.0 + 10.0);
+    EXPECT_EQ(stats->max, 10.0);
+}

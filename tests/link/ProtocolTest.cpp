@@ -1,0 +1,505 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "link/Protocol.h"
+#include "link/RS232.h"
+#include "tests/link/SerialTestDir.h"
+#include "tools/autopilot-sim/AutopilotSim.h"
+#include "tools/autopilot-sim/SimFrame.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int ComNumber = 4;
+constexpr int Baud = 115200;
+
+Bytes Telemetry(std::uint8_t type, int stamp, const Bytes& payload)
+{
+    return sim::EncodeSimFrame(static_cast<std::uint8_t>(0x80 | type), stamp, payload);
+}
+
+Bytes Reply(std::uint8_t command, int stamp, const Bytes& payload)
+{
+    return sim::EncodeSimFrame(command, stamp, payload);
+}
+
+class FixedClock : public platform::Clock {
+public:
+    explicit FixedClock(std::int64_t ms) : ms(ms) {}
+    std::int64_t NowMs() const override { return ms; }
+    std::int64_t ms;
+};
+
+// ---- the parser, fed without a port ----
+
+class ProtocolParser : public ::testing::Test {
+protected:
+    void Feed(const Bytes& bytes) { protocol.ReceiveBytes(bytes); }
+    Protocol::FrameQueue TakeTelemetry()
+    {
+        Protocol::FrameQueue frames;
+        protocol.TakeTelemetryFrames(frames);
+        return frames;
+    }
+
+    RS232 port;
+    Protocol protocol{port};
+};
+
+TEST_F(ProtocolParser, EmptyTelemetryFrameOfType7WithStamp5)
+{
+    Feed({0x42, 0x00, 0x05, 0x87, 0x8C});
+    const Protocol::FrameQueue frames = TakeTelemetry();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].cmd, 7);
+    EXPECT_EQ(frames[0].ts, 5);
+    EXPECT_TRUE(frames[0].payload.empty());
+    EXPECT_EQ(protocol.TickCounter(), 5);
+}
+
+TEST_F(ProtocolParser, ParseByteReportsEachFramingError)
+{
+    EXPECT_EQ(protocol.ParseByte(0x17), linkstatus::NoSync);
+    const Bytes spoilt = {0x42, 0x00, 0x05, 0x87, 0x8D};
+    for (std::size_t i = 0; i + 1 < spoilt.size(); ++i)
+        EXPECT_EQ(protocol.ParseByte(spoilt[i]), linkstatus::Ok);
+    EXPECT_EQ(protocol.ParseByte(spoilt.back()), linkstatus::BadChecksum);
+    // The next sync byte starts a fresh frame.
+    Feed({0x42, 0x00, 0x05, 0x87, 0x8C});
+    EXPECT_EQ(TakeTelemetry().size(), 1u);
+}
+
+TEST_F(ProtocolParser, StampsUnwrapAcrossTheWrap)
+{
+    Feed(Telemetry(1, 1023, {}));
+    EXPECT_EQ(protocol.TickCounter(), 1023);
+    Feed(Telemetry(1, 2, {}));
+    EXPECT_EQ(protocol.TickCounter(), 1026);
+    const Protocol::FrameQueue frames = TakeTelemetry();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].ts, 1026);
+    EXPECT_EQ(frames[1].ts & 0x3FF, 2);
+    EXPECT_EQ(frames[0].seq + 1, frames[1].seq);
+}
+
+TEST_F(ProtocolParser, RepliesLeaveTheTickCounterAlone)
+{
+    // Our own stamp, echoed in a reply, lies anywhere relative to the autopilot's ticks;
+    // unwrapping it with telemetry would add 1024 ticks (10.24 s) to local time.
+    Feed(Telemetry(1, 100, {}));
+    Feed(Reply(5, 900, {1, 2, 3}));
+    Feed(Telemetry(1, 110, {}));
+    EXPECT_EQ(protocol.TickCounter(), 110);
+
+    Protocol::FrameQueue replies;
+    protocol.TakeReplies(replies);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].cmd, 5);
+    EXPECT_EQ(replies[0].ts, 900);
+    EXPECT_EQ(replies[0].payload, (Bytes{1, 2, 3}));
+}
+
+TEST_F(ProtocolParser, EmptyReplyIsQueuedWithOneByte)
+{
+    Feed(Reply(50, 7, {}));
+    Protocol::FrameQueue replies;
+    protocol.TakeReplies(replies);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].payload.size(), 1u);
+}
+
+TEST_F(ProtocolParser, ResyncsAfterNoiseAndBadSumsWithoutLosingAGoodFrame)
+{
+    std::mt19937 random(1234);
+    Bytes stream;
+    int goodFrames = 0;
+    for (int i = 0; i < 2000; ++i) {
+        switch (random() % 4) {
+        case 0: { // noise between frames (a sync byte in it would open a false frame)
+            const int n = static_cast<int>(random() % 8);
+            for (int k = 0; k < n; ++k) {
+                std::uint8_t byte = static_cast<std::uint8_t>(random());
+                stream.push_back(byte == 0x42 ? 0x41 : byte);
+            }
+            break;
+        }
+        case 1: { // a whole frame with a bad sum
+            Bytes bad = Telemetry(3, static_cast<int>(random() % 1024), Bytes(random() % 64, 0x42));
+            bad.back() = static_cast<std::uint8_t>(bad.back() + 1);
+            stream.insert(stream.end(), bad.begin(), bad.end());
+            break;
+        }
+        default: { // a good frame: its number, then bytes full of sync bytes
+            Bytes payload(4 + random() % 60, 0x42);
+            std::memcpy(payload.data(), &goodFrames, 4);
+            const Bytes good = Telemetry(9, goodFrames % 1024, payload);
+            stream.insert(stream.end(), good.begin(), good.end());
+            ++goodFrames;
+            break;
+        }
+        }
+    }
+    // Fed in pieces cut anywhere, as reads return them.
+    for (std::size_t offset = 0; offset < stream.size();) {
+        const std::size_t n = std::min<std::size_t>(1 + random() % 70, stream.size() - offset);
+        protocol.ReceiveBytes(std::span<const std::uint8_t>(stream.data() + offset, n));
+        offset += n;
+    }
+    const Protocol::FrameQueue frames = TakeTelemetry();
+    ASSERT_EQ(static_cast<int>(frames.size()), goodFrames);
+    for (int i = 0; i < goodFrames; ++i) {
+        int number = -1;
+        ASSERT_GE(frames[i].payload.size(), 4u);
+        std::memcpy(&number, frames[i].payload.data(), 4);
+        ASSERT_EQ(number, i);
+        EXPECT_EQ(frames[i].cmd, 9);
+    }
+}
+
+TEST_F(ProtocolParser, CallbacksRunOncePerTelemetryFrameUntilCleared)
+{
+    int calls = 0;
+    protocol.AddFrameCallback([&] { ++calls; });
+    protocol.AddFrameCallback([&] { calls += 10; });
+    Feed(Telemetry(1, 1, {}));
+    Feed(Reply(5, 2, {1}));
+    EXPECT_EQ(calls, 11);
+    protocol.ClearCallbacks();
+    Feed(Telemetry(1, 3, {}));
+    EXPECT_EQ(calls, 11);
+}
+
+TEST_F(ProtocolParser, BadRequestsAreRefusedBeforeThePortIsAsked)
+{
+    const Bytes data(62, 0);
+    const struct {
+        std::uint8_t cmd;
+        int n;
+        LinkStatus expected;
+    } cases[] = {{5, 62, linkstatus::PayloadTooLong},
+                 {101, 0, linkstatus::CommandTooHigh},
+                 {5, 61, linkstatus::NotOpen},
+                 {100, 0, linkstatus::NotOpen}};
+    for (const auto& c : cases) {
+        std::uint8_t reply[64];
+        int length = -1;
+        EXPECT_EQ(protocol.Transceive(c.cmd, data.data(), c.n, reply, length, 150), c.expected);
+        EXPECT_EQ(protocol.SendFrame(c.cmd, data.data(), c.n), c.expected);
+        EXPECT_EQ(length, -1);
+    }
+}
+
+// ---- end to end over a pty, through the real RS232, against the simulator ----
+
+class ProtocolOverPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        autopilot.SetCommandHandler([this](std::uint8_t command, std::span<const std::uint8_t> payload) {
+            return Answer(command, payload);
+        });
+        ASSERT_TRUE(autopilot.Start(ComNumber));
+    }
+    void TearDown() override
+    {
+        protocol.Stop();
+        autopilot.Stop();
+    }
+
+    // Command 15 is send-only; the rest answer with their payload reversed.
+    std::optional<Bytes> Answer(std::uint8_t command, std::span<const std::uint8_t> payload)
+    {
+        if (command == 15)
+            return std::nullopt;
+        return Bytes(payload.rbegin(), payload.rend());
+    }
+
+    bool WaitForTelemetry(std::size_t count, Protocol::FrameQueue& frames)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (frames.size() < count && std::chrono::steady_clock::now() < deadline) {
+            Protocol::FrameQueue more;
+            protocol.TakeTelemetryFrames(more);
+            frames.insert(frames.end(), more.begin(), more.end());
+            std::this_thread::sleep_for(5ms);
+        }
+        return frames.size() >= count;
+    }
+
+    SerialTestDir dir;
+    sim::AutopilotSim autopilot;
+    RS232 port;
+    Protocol protocol{port};
+};
+
+TEST_F(ProtocolOverPty, StartsStopsAndStartsAgain)
+{
+    std::atomic<int> calls{0};
+    autopilot.SetTelemetrySource([] { return sim::AutopilotSim::TelemetryFrame{2, {1, 2, 3}}; });
+    autopilot.SetTelemetryRate(200);
+
+    ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok);
+    EXPECT_EQ(protocol.Start(ComNumber, Baud), linkstatus::AlreadyOpen);
+    protocol.AddFrameCallback([&] { ++calls; });
+    Protocol::FrameQueue frames;
+    ASSERT_TRUE(WaitForTelemetry(5, frames));
+    protocol.ClearCallbacks();
+    EXPECT_EQ(protocol.Stop(), linkstatus::Ok);
+    EXPECT_EQ(port.isOpen.load(), 0);
+    EXPECT_EQ(protocol.Stop(), linkstatus::NotOpen);
+
+    const int callsBefore = calls.load();
+    ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok);
+    protocol.AddFrameCallback([&] { ++calls; });
+    frames.clear();
+    ASSERT_TRUE(WaitForTelemetry(5, frames));
+    EXPECT_GT(calls.load(), callsBefore);
+    EXPECT_EQ(frames[0].cmd, 2);
+    EXPECT_EQ(frames[0].payload, (Bytes{1, 2, 3}));
+    protocol.ClearCallbacks();
+}
+
+TEST_F(ProtocolOverPty, StopsAndStartsRepeatedlyWhileTelemetryStreams)
+{
+    // Each stop must end its reader before the port closes, whatever the reader is doing.
+    autopilot.SetTelemetrySource([] { return sim::AutopilotSim::TelemetryFrame{3, Bytes(40, 0x42)}; });
+    autopilot.SetTelemetryRate(1000);
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok) << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(i % 4));
+        ASSERT_EQ(protocol.Stop(), linkstatus::Ok) << i;
+        ASSERT_EQ(port.isOpen.load(), 0);
+    }
+}
+
+TEST_F(ProtocolOverPty, RequestGetsTheReplyWithItsStamp)
+{
+    ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok);
+    const Bytes request = {1, 2, 3, 0x42, 0x11, 0x13};
+    std::uint8_t reply[64] = {};
+    int length = 0;
+    ASSERT_EQ(protocol.Transceive(47, request.data(), static_cast<int>(request.size()), reply, length, 150),
+              linkstatus::Ok);
+    EXPECT_EQ(Bytes(reply, reply + length), Bytes(request.rbegin(), request.rend()));
+
+    const std::vector<sim::AutopilotSim::Request> log = autopilot.Requests();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].command, 47);
+    EXPECT_EQ(log[0].payload, request);
+}
+
+TEST_F(ProtocolOverPty, StampsComeFromTheLinkClock)
+{
+    FixedClock clock(123450);
+    Protocol pinned(port, clock);
+    ASSERT_EQ(pinned.Start(ComNumber, Baud), linkstatus::Ok);
+    const std::uint8_t byte = 1;
+    std::uint8_t reply[64];
+    int length = 0;
+    EXPECT_EQ(pinned.Transceive(5, &byte, 1, reply, length, 150), linkstatus::Ok);
+    ASSERT_EQ(pinned.SendFrame(15, &byte, 1), linkstatus::Ok);
+    ASSERT_TRUE(autopilot.WaitForRequests(2, 2s));
+    for (const auto& request : autopilot.Requests())
+        EXPECT_EQ(request.stamp, (123450 / 10) % 1024);
+    pinned.Stop();
+}
+
+TEST_F(ProtocolOverPty, LostRepliesAreRetriedThreeTimesThenGive15)
+{
+    ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok);
+    const std::uint8_t byte = 9;
+    std::uint8_t reply[64];
+    int length = 0;
+
+    autopilot.DropReplies(5, 2);
+    EXPECT_EQ(protocol.Transceive(5, &byte, 1, reply, length, 100), linkstatus::Ok);
+    EXPECT_EQ(autopilot.Requests().size(), 3u);
+
+    autopilot.ClearRequests();
+    autopilot.DropReplies(5, 3);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(protocol.Transceive(5, &byte, 1, reply, length, 100), linkstatus::NoReply);
+    // Three attempts of 100 ms each, and not more.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 600ms);
+    EXPECT_EQ(autopilot.Requests().size(), 3u);
+}
+
+TEST_F(ProtocolOverPty, LateRepliesAreNotUsed)
+{
+    ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok);
+    autopilot.SetReplyDelay(250ms);
+    const std::uint8_t byte = 9;
+    std::uint8_t reply[64];
+    int length = 0;
+    EXPECT_EQ(protocol.Transceive(5, &byte, 1, reply, length, 100), linkstatus::NoReply);
+    EXPECT_EQ(autopilot.Requests().size(), 3u);
+}
+
+TEST_F(ProtocolOverPty, SpoiltRepliesCostAnAttempt)
+{
+    ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok);
+    const std::uint8_t byte = 9;
+    std::uint8_t reply[64];
+    int length = 0;
+    struct Spoil {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Spoil spoils[] = {{"wrong stamp", [&] { autopilot.SpoilStamps(1); }},
+                            {"bad checksum", [&] { autopilot.SpoilChecksums(1); }},
+                            {"split writes and noise", [&] {
+                                 autopilot.SetSplitWrites(true);
+                                 autopilot.SetNoise(5);
+                                 autopilot.SetSyncInPayloads(true);
+                                 autopilot.DropReplies(5, 1);
+                             }}};
+    for (const Spoil& spoil : spoils) {
+        autopilot.ClearRequests();
+        spoil.apply();
+        EXPECT_EQ(protocol.Transceive(5, &byte, 1, reply, length, 100), linkstatus::Ok) << spoil.name;
+        EXPECT_EQ(autopilot.Requests().size(), 2u) << spoil.name;
+        autopilot.ResetFaults();
+    }
+}
+
+TEST_F(ProtocolOverPty, ReplyShorterThanAskedIsAFailureAndALongOneStaysInItsBuffer)
+{
+    ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok);
+    const Bytes request = {1, 2, 3, 4};
+    std::uint8_t reply[8];
+    int length = 0;
+
+    autopilot.ChangeReplyLengths(3, -2);
+    std::fill(std::begin(reply), std::end(reply), 0xEE);
+    EXPECT_EQ(protocol.Transceive(5, request.data(), 4, std::span(reply, 4), length, 100, 4), linkstatus::NoReply);
+    EXPECT_EQ(reply[0], 0xEE);
+
+    autopilot.ChangeReplyLengths(1, 30);
+    EXPECT_EQ(protocol.Transceive(5, request.data(), 4, std::span(reply, 4), length, 100, 4), linkstatus::Ok);
+    EXPECT_EQ(length, 4);
+    EXPECT_EQ(Bytes(reply, reply + 4), (Bytes{4, 3, 2, 1}));
+    EXPECT_EQ(reply[4], 0xEE);
+}
+
+TEST_F(ProtocolOverPty, AClosedPortAnswers1AtOnce)
+{
+    const std::uint8_t byte = 1;
+    std::uint8_t reply[64];
+    int length = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(protocol.Transceive(5, &byte, 1, reply, length, 150), linkstatus::NotOpen);
+    EXPECT_EQ(protocol.SendFrame(15, &byte, 1), linkstatus::NotOpen);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+    EXPECT_EQ(protocol.BeginRawSession(), linkstatus::NotOpen);
+}
+
+TEST_F(ProtocolOverPty, SendOnlyFramesReachTheAutopilot)
+{
+    ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok);
+    const Bytes position(12, 0x42);
+    ASSERT_EQ(protocol.SendFrame(15, position.data(), 12), linkstatus::Ok);
+    ASSERT_TRUE(autopilot.WaitForRequests(1, 2s));
+    EXPECT_EQ(autopilot.Requests()[0].payload, position);
+}
+
+TEST_F(ProtocolOverPty, RawSessionTakesTheBytesAndTheParserStartsCleanAfterIt)
+{
+    autopilot.SetTelemetryRate(0);
+    ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok);
+    // Half a frame before the session leaves the parser mid-frame; the whole frame in the same
+    // write tells when the reader has taken both.
+    Bytes before = Telemetry(4, 70, {1});
+    before.insert(before.end(), {0x42, 0x03, 0x10, 0x85});
+    autopilot.WriteRaw(before);
+    Protocol::FrameQueue first;
+    ASSERT_TRUE(WaitForTelemetry(1, first));
+
+    ASSERT_EQ(protocol.BeginRawSession(), linkstatus::Ok);
+    autopilot.SetRawMode([this](std::span<const std::uint8_t> bytes) {
+        if (Bytes(bytes.begin(), bytes.end()) == Bytes{'+', '+', '+'})
+            autopilot.WriteRaw(Bytes{'O', 'K', '\r'});
+    });
+    const Bytes escape = {'+', '+', '+'};
+    ASSERT_EQ(protocol.WriteRaw(escape.data(), escape.size()), linkstatus::Ok);
+    Bytes received;
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < deadline &&
+           std::search(received.begin(), received.end(), escape.begin(), escape.end()) == received.end() &&
+           (received.size() < 3 || !std::equal(received.end() - 3, received.end(), "OK\r"))) {
+        std::uint8_t buffer[16];
+        const std::size_t n = protocol.ReadRaw(buffer, sizeof buffer, 100);
+        received.insert(received.end(), buffer, buffer + n);
+    }
+    ASSERT_GE(received.size(), 3u);
+    EXPECT_TRUE(std::equal(received.end() - 3, received.end(), "OK\r"));
+    Protocol::FrameQueue none;
+    protocol.TakeTelemetryFrames(none);
+    EXPECT_TRUE(none.empty());
+    protocol.EndRawSession();
+    autopilot.ClearRawMode();
+
+    autopilot.WriteRaw(Telemetry(4, 77, {5, 6}));
+    Protocol::FrameQueue frames;
+    ASSERT_TRUE(WaitForTelemetry(1, frames));
+    EXPECT_EQ(frames[0].cmd, 4);
+    EXPECT_EQ(frames[0].payload, (Bytes{5, 6}));
+}
+
+// The one long test (about a minute): telemetry at the most a 115200-baud line carries.
+class ProtocolLongRun : public ProtocolOverPty {};
+
+TEST_F(ProtocolLongRun, ReaderLosesNoTelemetryFrameInAMinuteAtFullLineRate)
+{
+    constexpr int PayloadBytes = 20;
+    constexpr double Rate = 11520.0 / (PayloadBytes + Protocol::FrameOverhead);
+    constexpr int Seconds = 60;
+    autopilot.SetTelemetrySource([next = std::uint32_t{0}]() mutable {
+        sim::AutopilotSim::TelemetryFrame frame{1, Bytes(PayloadBytes, 0x42)};
+        std::memcpy(frame.payload.data(), &next, 4);
+        ++next;
+        return frame;
+    });
+    ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok);
+    autopilot.SetTelemetryRate(Rate);
+
+    std::uint32_t expected = 0;
+    std::uint64_t received = 0;
+    bool ordered = true;
+    auto drain = [&] {
+        Protocol::FrameQueue frames;
+        protocol.TakeTelemetryFrames(frames);
+        for (const Protocol::Frame& frame : frames) {
+            std::uint32_t number = 0;
+            if (frame.payload.size() == PayloadBytes)
+                std::memcpy(&number, frame.payload.data(), 4);
+            ordered = ordered && number == expected;
+            expected = number + 1;
+            ++received;
+        }
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(20ms);
+        drain();
+    }
+    autopilot.SetTelemetryRate(0);
+    const auto settle = std::chrono::steady_clock::now() + 3s;
+    while (received < autopilot.TelemetryFramesSent() && std::chrono::steady_clock::now() < settle) {
+        std::this_thread::sleep_for(20ms);
+        drain();
+    }
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(received, autopilot.TelemetryFramesSent());
+    EXPECT_GT(received, static_cast<std::uint64_t>(Rate * Seconds * 0.9));
+}
+
+} // namespace

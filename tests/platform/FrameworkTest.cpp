@@ -1,0 +1,535 @@
+#include "platform/framework/DocManager.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/MdiChild.h"
+#include "platform/framework/MdiFrame.h"
+#include "platform/framework/View.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TempConfigHome.h"
+
+#include <QAction>
+#include <QDropEvent>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QMimeData>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using platform::BoxAnswer;
+using platform::CommandUi;
+
+namespace {
+
+std::vector<std::string> trace;
+
+// A document of one text line; "BAD..." files are refused as a wrong format.
+class TextDocument : public platform::Document {
+public:
+    std::string text;
+    bool failStore = false;
+
+    void Serialize(platform::Archive& ar) override
+    {
+        if (ar.IsLoading()) {
+            text.assign(std::istreambuf_iterator<char>(ar.in()), std::istreambuf_iterator<char>());
+            if (text.rfind("BAD", 0) == 0)
+                throw platform::ArchiveException(platform::ArchiveException::Cause::BadFormat, "bad header");
+        } else {
+            ar.out() << text;
+            if (failStore)
+                throw std::runtime_error("disk full");
+        }
+    }
+    void DeleteContents() override { text.clear(); }
+
+    // Routing probes: command 40000 + k is handled by level k and every later level.
+    void Route(int level)
+    {
+        for (int id = 40000; id <= 40000 + level; ++id)
+            OnCommand(id, [id] { trace.push_back("document " + std::to_string(id)); });
+    }
+};
+
+class TraceView : public platform::View {
+public:
+    int initialUpdates = 0;
+    std::vector<long> hints;
+    std::vector<platform::View*> senders;
+    std::vector<bool> activations;
+
+    void OnInitialUpdate() override { ++initialUpdates; }
+    void OnUpdate(platform::View* sender, long hint) override
+    {
+        senders.push_back(sender);
+        hints.push_back(hint);
+    }
+    void OnActivateView(bool activate, platform::View*, platform::View*) override { activations.push_back(activate); }
+
+    void Route(int level)
+    {
+        for (int id = 40000; id <= 40000 + level; ++id)
+            OnCommand(id, [id] { trace.push_back("view " + std::to_string(id)); });
+    }
+    using CommandTarget::OnUpdateCommand;
+};
+
+class TraceChild : public platform::MdiChild {
+public:
+    void Route(int level)
+    {
+        for (int id = 40000; id <= 40000 + level; ++id)
+            OnCommand(id, [id] { trace.push_back("child " + std::to_string(id)); });
+    }
+};
+
+class TraceFrame : public platform::MdiFrame {
+public:
+    using MdiFrame::MdiFrame;
+    using MdiFrame::dropEvent;
+    void Route(int level)
+    {
+        for (int id = 40000; id <= 40000 + level; ++id)
+            OnCommand(id, [id] { trace.push_back("frame " + std::to_string(id)); });
+    }
+};
+
+class TraceApp : public platform::CommandTarget {
+public:
+    void Route(int level)
+    {
+        for (int id = 40000; id <= 40000 + level; ++id)
+            OnCommand(id, [id] { trace.push_back("app " + std::to_string(id)); });
+    }
+    using CommandTarget::OnCommand;
+    using CommandTarget::OnUpdateCommand;
+};
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+QString Q(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+void DeleteClosedFrames()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class Framework : public ::testing::Test {
+protected:
+    Framework()
+    {
+        trace.clear();
+        docTemplate = docs.AddDocTemplate(platform::DocTemplate::Create<TextDocument, TraceChild, TraceView>(
+            docs, "\nText\nText\nText Files (*.txt)\n.txt\nText.Document\nText Document"));
+        frame.resize(800, 600);
+        for (const QString& file : docs.GetRecentFiles())
+            docs.RemoveFromRecentFileList(file);
+    }
+    ~Framework() override
+    {
+        docs.CloseAllDocuments();
+        DeleteClosedFrames();
+    }
+
+    TextDocument* Doc(platform::Document* document) { return dynamic_cast<TextDocument*>(document); }
+    TraceView* ViewOf(platform::Document* document) { return static_cast<TraceView*>(document->GetViews().front()); }
+    std::size_t FrameCount()
+    {
+        DeleteClosedFrames();
+        return frame.MdiArea()->subWindowList().size();
+    }
+
+    QApplication& app = testsupport::QtTestApp();
+    testsupport::ScriptedUiServices ui;
+    testsupport::TempFolder folder;
+    platform::DocManager docs;
+    platform::DocTemplate* docTemplate = nullptr;
+    TraceFrame frame{docs};
+};
+
+TEST_F(Framework, CommandTravelsViewDocumentChildFrameMainFrameApplication)
+{
+    TraceApp app;
+    frame.SetApplicationTarget(&app);
+    platform::Document* doc = docs.OnFileNew();
+    ASSERT_NE(doc, nullptr);
+    auto* child = static_cast<TraceChild*>(frame.MDIGetActive());
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(child->GetActiveDocument(), doc);
+
+    ViewOf(doc)->Route(0);
+    Doc(doc)->Route(1);
+    child->Route(2);
+    frame.Route(3);
+    app.Route(4);
+    for (int level = 0; level <= 5; ++level)
+        frame.ExecuteCommand(40000 + level);
+
+    EXPECT_EQ(trace, (std::vector<std::string>{"view 40000", "document 40001", "child 40002", "frame 40003",
+                                               "app 40004"}));
+    EXPECT_FALSE(frame.ExecuteCommand(40005));
+}
+
+TEST_F(Framework, UpdateHandlersEnableCheckAndRename)
+{
+    TraceApp app;
+    frame.SetApplicationTarget(&app);
+    platform::Document* doc = docs.OnFileNew();
+    TraceView* view = ViewOf(doc);
+    view->OnUpdateCommand(41000, [](CommandUi& ui) {
+        ui.Enable(true);
+        ui.SetCheck(1);
+        ui.SetText("Disconnect from online data");
+    });
+    app.OnCommand(41001, [] {});
+    app.OnUpdateCommand(41002, [](CommandUi& ui) { ui.Enable(false); });
+
+    const CommandUi renamed = platform::QueryCommand(frame, 41000);
+    EXPECT_TRUE(renamed.IsEnabled());
+    EXPECT_EQ(renamed.Checked(), true);
+    EXPECT_EQ(renamed.Text(), QString("Disconnect from online data"));
+    EXPECT_TRUE(platform::QueryCommand(frame, 41001).IsEnabled()) << "a handler without update handler enables";
+    EXPECT_FALSE(platform::QueryCommand(frame, 41002).IsEnabled());
+    EXPECT_FALSE(platform::QueryCommand(frame, 41003).IsEnabled()) << "nobody handles it";
+
+    // A menu shows the state its entries have just before it opens.
+    QMenu menu;
+    QAction* online = frame.AddCommand(&menu, 41000, "Make document online\tCtrl+M");
+    QAction* none = frame.AddCommand(&menu, 41003, "Nothing");
+    EXPECT_EQ(online->shortcut(), QKeySequence("Ctrl+M"));
+    emit menu.aboutToShow();
+    EXPECT_EQ(online->text(), "Disconnect from online data");
+    EXPECT_TRUE(online->isChecked());
+    EXPECT_FALSE(none->isEnabled());
+
+    online->trigger();   // reaches nobody's command handler: the view has only an update handler
+    app.OnCommand(41000, [] { trace.push_back("app online"); });
+    online->trigger();
+    EXPECT_EQ(trace, std::vector<std::string>{"app online"});
+}
+
+TEST_F(Framework, NewDocumentGetsNumberedTitleFrameAndInitialUpdate)
+{
+    platform::Document* first = docs.OnFileNew();
+    platform::Document* second = docs.OnFileNew();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetTitle(), "Text1");
+    EXPECT_EQ(second->GetTitle(), "Text2");
+    EXPECT_FALSE(first->IsModified());
+    EXPECT_EQ(ViewOf(first)->initialUpdates, 1);
+    EXPECT_EQ(FrameCount(), 2u);
+    EXPECT_EQ(frame.MDIGetActive()->GetActiveDocument(), second);
+    EXPECT_TRUE(frame.windowTitle().startsWith("QBR-GS - Text2"));
+}
+
+TEST_F(Framework, OpenReadsFileAndListsItFirstAmongRecentFiles)
+{
+    const auto path = folder / "flight.txt";
+    WriteFile(path, "Local time\t1.0");
+    platform::Document* doc = docs.OpenDocumentFile(Q(path));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(Doc(doc)->text, "Local time\t1.0");
+    EXPECT_EQ(doc->GetTitle(), "flight.txt");
+    EXPECT_EQ(doc->GetPathName(), Q(path));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(docs.GetRecentFiles().front(), Q(std::filesystem::canonical(path)));
+
+    EXPECT_EQ(docs.OpenDocumentFile(Q(path)), doc) << "an open file is not opened twice";
+    EXPECT_EQ(docs.GetDocuments().size(), 1u);
+}
+
+TEST_F(Framework, FailedOpenShowsArchiveMessageAndOpensNothing)
+{
+    struct Case {
+        const char* name;
+        const char* content;   // null: no file at all
+        const char* message;
+    };
+    const Case cases[] = {
+        {"bad.txt", "BAD header", "Unexpected file format."},
+        {"missing.txt", nullptr, "could not be opened"},
+    };
+    for (const Case& c : cases) {
+        const auto path = folder / c.name;
+        if (c.content)
+            WriteFile(path, c.content);
+        ui.answerNextBox(BoxAnswer::Ok);
+        EXPECT_EQ(docs.OpenDocumentFile(Q(path)), nullptr) << c.name;
+        ASSERT_FALSE(ui.boxes.empty());
+        EXPECT_NE(ui.boxes.back().text.find(c.message), std::string::npos) << ui.boxes.back().text;
+        EXPECT_TRUE(docs.GetDocuments().empty());
+        EXPECT_EQ(FrameCount(), 0u);
+        EXPECT_TRUE(docs.GetRecentFiles().isEmpty());
+    }
+}
+
+TEST_F(Framework, SaveWritesThroughTemporaryFileAndClearsModified)
+{
+    const auto path = folder / "out.txt";
+    WriteFile(path, "old");
+    platform::Document* doc = docs.OpenDocumentFile(Q(path));
+    Doc(doc)->text = "new contents";
+    doc->SetModifiedFlag();
+    EXPECT_TRUE(frame.MDIGetActive()->isWindowModified());
+
+    frame.ExecuteCommand(platform::cmd::FileSave);
+
+    EXPECT_EQ(ReadFile(path), "new contents");
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "no temporary left";
+}
+
+TEST_F(Framework, FailedSaveKeepsOldFileAndReportsWriteError)
+{
+    const auto path = folder / "keep.txt";
+    WriteFile(path, "precious");
+    platform::Document* doc = docs.OpenDocumentFile(Q(path));
+    Doc(doc)->text = "half";
+    Doc(doc)->failStore = true;
+    doc->SetModifiedFlag();
+
+    ui.answerNextBox(BoxAnswer::Ok);
+    EXPECT_FALSE(doc->DoFileSave());
+    EXPECT_EQ(ReadFile(path), "precious");
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find("An unexpected error occurred while writing"), std::string::npos);
+
+    // A folder that does not exist cannot be written either.
+    Doc(doc)->failStore = false;
+    ui.answerNextBox(BoxAnswer::Ok);
+    EXPECT_FALSE(doc->DoSave(Q(folder / "no-such-folder" / "x.txt")));
+    EXPECT_EQ(doc->GetPathName(), Q(path));
+}
+
+TEST_F(Framework, SaveAsOfNewDocumentAsksForName)
+{
+    platform::Document* doc = docs.OnFileNew();
+    Doc(doc)->text = "fresh";
+    const auto path = folder / "named.txt";
+    ui.chooseNextFile(path.string());
+    frame.ExecuteCommand(platform::cmd::FileSave);
+    ASSERT_EQ(ui.saveDialogs.size(), 1u);
+    EXPECT_EQ(ui.saveDialogs[0].defaultSuffix, "txt");
+    EXPECT_EQ(ui.saveDialogs[0].filter, "Text Files (*.txt);;All files (*)");
+    EXPECT_EQ(ReadFile(path), "fresh");
+    EXPECT_EQ(doc->GetTitle(), "named.txt");
+}
+
+TEST_F(Framework, ClosingModifiedDocumentFollowsTheAnswer)
+{
+    // Cancel keeps the frame; No closes without saving; Yes saves, then closes.
+    const auto path = folder / "doc.txt";
+    WriteFile(path, "old");
+    platform::Document* doc = docs.OpenDocumentFile(Q(path));
+    Doc(doc)->text = "edited";
+    doc->SetModifiedFlag();
+
+    ui.answerNextBox(BoxAnswer::Cancel);
+    EXPECT_FALSE(frame.MDIGetActive()->SubWindow()->close());
+    EXPECT_EQ(docs.GetDocuments().size(), 1u);
+    EXPECT_EQ(FrameCount(), 1u);
+    EXPECT_NE(ui.boxes.back().text.find("Save changes to"), std::string::npos);
+    EXPECT_EQ(ui.boxes.back().buttons, platform::BoxButtons::YesNoCancel);
+
+    ui.answerNextBox(BoxAnswer::Yes);
+    frame.ExecuteCommand(platform::cmd::FileClose);
+    EXPECT_TRUE(docs.GetDocuments().empty());
+    EXPECT_EQ(FrameCount(), 0u);
+    EXPECT_EQ(ReadFile(path), "edited");
+
+    platform::Document* other = docs.OpenDocumentFile(Q(path));
+    Doc(other)->text = "thrown away";
+    other->SetModifiedFlag();
+    ui.answerNextBox(BoxAnswer::No);
+    EXPECT_TRUE(frame.MDIGetActive()->SubWindow()->close());
+    EXPECT_TRUE(docs.GetDocuments().empty());
+    EXPECT_EQ(ReadFile(path), "edited");
+}
+
+TEST_F(Framework, MainWindowCloseAsksForEveryModifiedDocument)
+{
+    platform::Document* doc = docs.OnFileNew();
+    doc->SetModifiedFlag();
+    ui.answerNextBox(BoxAnswer::Cancel);
+    EXPECT_FALSE(frame.close());
+    EXPECT_EQ(docs.GetDocuments().size(), 1u);
+
+    ui.answerNextBox(BoxAnswer::No);
+    EXPECT_TRUE(frame.close());
+    EXPECT_TRUE(docs.GetDocuments().empty());
+}
+
+TEST_F(Framework, NewWindowShowsSameDocumentAndUpdatesReachOtherViews)
+{
+    platform::Document* doc = docs.OnFileNew();
+    frame.ExecuteCommand(platform::cmd::WindowNew);
+    ASSERT_EQ(doc->GetViews().size(), 2u);
+    EXPECT_EQ(FrameCount(), 2u);
+    EXPECT_EQ(doc->GetFrames().size(), 2u);
+    EXPECT_EQ(doc->GetFrames()[0]->windowTitle(), "Text1:1[*]");
+    EXPECT_EQ(doc->GetFrames()[1]->windowTitle(), "Text1:2[*]");
+
+    auto* first = static_cast<TraceView*>(doc->GetViews()[0]);
+    auto* second = static_cast<TraceView*>(doc->GetViews()[1]);
+    doc->UpdateAllViews(first, 1);
+    doc->UpdateAllViews(nullptr, 3);
+    EXPECT_EQ(first->hints, std::vector<long>{3});
+    EXPECT_EQ(second->hints, (std::vector<long>{1, 3}));
+    EXPECT_EQ(second->senders.front(), first);
+
+    // Closing one of two frames asks nothing and keeps the document.
+    doc->SetModifiedFlag();
+    EXPECT_TRUE(doc->GetFrames()[1]->SubWindow()->close());
+    DeleteClosedFrames();
+    EXPECT_EQ(doc->GetViews().size(), 1u);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(doc->GetFrames()[0]->windowTitle(), "Text1[*]");
+}
+
+TEST_F(Framework, NewWindowWithoutDocumentShowsCommandFailure)
+{
+    ui.answerNextBox(BoxAnswer::Ok);
+    frame.ExecuteCommand(platform::cmd::WindowNew);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Command failed.");
+}
+
+TEST_F(Framework, CommandLineOpensNamedFilesOrOneNewDocument)
+{
+    EXPECT_TRUE(docs.ProcessShellCommand({}));
+    ASSERT_EQ(docs.GetDocuments().size(), 1u);
+    EXPECT_EQ(docs.GetDocuments()[0]->GetPathName(), QString());
+
+    const auto path = folder / "cmd.txt";
+    WriteFile(path, "x");
+    EXPECT_TRUE(docs.ProcessShellCommand({"-style", Q(path)}));
+    EXPECT_EQ(docs.GetDocuments().size(), 2u);
+
+    ui.answerNextBox(BoxAnswer::Ok);
+    EXPECT_FALSE(docs.ProcessShellCommand({Q(folder / "absent.txt")}));
+}
+
+TEST_F(Framework, DroppedFilesOpen)
+{
+    const auto path = folder / "dropped.txt";
+    WriteFile(path, "dropped");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Q(path))});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    frame.dropEvent(&drop);   // QApplication delivers drops only during a real drag
+    ASSERT_EQ(docs.GetDocuments().size(), 1u);
+    EXPECT_EQ(Doc(docs.GetDocuments()[0])->text, "dropped");
+}
+
+TEST_F(Framework, RecentFilesKeepEightNewestFirstAndSurviveRestart)
+{
+    for (int i = 1; i <= 9; ++i)
+        docs.AddToRecentFileList(Q(folder / ("f" + std::to_string(i) + ".txt")));
+    docs.AddToRecentFileList(Q(folder / "f5.txt"));
+    const QStringList files = docs.GetRecentFiles();
+    ASSERT_EQ(files.size(), 8);
+    EXPECT_TRUE(files[0].endsWith("f5.txt"));
+    EXPECT_TRUE(files[1].endsWith("f9.txt"));
+    EXPECT_TRUE(files[7].endsWith("f2.txt"));
+
+    platform::DocManager restarted;
+    EXPECT_EQ(restarted.GetRecentFiles(), files);
+}
+
+TEST_F(Framework, RecentFileCommandOpensOrForgetsAFileThatIsGone)
+{
+    const auto kept = folder / "kept.txt";
+    WriteFile(kept, "kept");
+    docs.AddToRecentFileList(Q(kept));
+    docs.AddToRecentFileList(Q(folder / "gone.txt"));
+
+    QMenu menu;
+    frame.AddRecentFileList(&menu);
+    emit menu.aboutToShow();
+    ASSERT_GE(menu.actions().size(), 2);
+    EXPECT_TRUE(menu.actions()[0]->text().endsWith("gone.txt"));
+
+    ui.answerNextBox(BoxAnswer::Ok);
+    frame.ExecuteCommand(platform::cmd::FileMruFirst);
+    EXPECT_EQ(docs.GetRecentFiles().size(), 1);
+    EXPECT_FALSE(platform::QueryCommand(frame, platform::cmd::FileMruFirst + 1).IsEnabled());
+
+    frame.ExecuteCommand(platform::cmd::FileMruFirst);
+    ASSERT_EQ(docs.GetDocuments().size(), 1u);
+    EXPECT_EQ(Doc(docs.GetDocuments()[0])->text, "kept");
+}
+
+TEST_F(Framework, ActivatingAFrameActivatesItsView)
+{
+    platform::Document* first = docs.OnFileNew();
+    platform::Document* second = docs.OnFileNew();
+    TraceView* firstView = ViewOf(first);
+    firstView->activations.clear();
+    frame.MdiArea()->setActiveSubWindow(first->GetFrames()[0]->SubWindow());
+    EXPECT_EQ(frame.MDIGetActive()->GetActiveDocument(), first);
+    ASSERT_FALSE(firstView->activations.empty());
+    EXPECT_TRUE(firstView->activations.back());
+    EXPECT_FALSE(ViewOf(second)->activations.empty());
+}
+
+TEST_F(Framework, MenuBarAndToolbarFollowTheActiveDocument)
+{
+    auto* idleFile = new QMenu("&File", &frame);
+    auto* docFile = new QMenu("&File", &frame);
+    frame.AddCommand(idleFile, platform::cmd::FileNew, "&New\tCtrl+N");
+    frame.AddCommand(docFile, platform::cmd::FileSave, "&Save\tCtrl+S");
+    frame.SetMenus({idleFile}, {docFile});
+    QToolBar* bar = frame.AddToolBar("Standard", "Toolbar129");
+    QAction* save = frame.AddCommand(bar, platform::cmd::FileSave, "Save");
+    frame.UpdateCommandUi();
+    EXPECT_EQ(frame.menuBar()->actions(), QList<QAction*>{idleFile->menuAction()});
+    EXPECT_FALSE(save->isEnabled());
+
+    platform::Document* doc = docs.OnFileNew();
+    frame.UpdateCommandUi();
+    EXPECT_EQ(frame.menuBar()->actions(), QList<QAction*>{docFile->menuAction()});
+    EXPECT_TRUE(save->isEnabled());
+
+    doc->OnCloseDocument();
+    DeleteClosedFrames();
+    frame.UpdateCommandUi();
+    EXPECT_EQ(frame.menuBar()->actions(), QList<QAction*>{idleFile->menuAction()});
+    EXPECT_FALSE(save->isEnabled());
+}
+
+TEST_F(Framework, StatusBarPanesHoldTheirTexts)
+{
+    frame.SetIndicators({"Nasluchuje 115200 bps", "GPS no Lock"});
+    frame.SetPaneText(1, "Rozłączony");
+    frame.SetPaneText(2, "GPS No Lock");
+    EXPECT_EQ(frame.GetPaneText(1), "Rozłączony");
+    EXPECT_EQ(frame.GetPaneText(2), "GPS No Lock");
+    EXPECT_EQ(frame.GetPaneText(3), QString());
+}
+
+} // namespace

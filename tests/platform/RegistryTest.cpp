@@ -1,0 +1,261 @@
+#include "platform/registry/Registry.h"
+
+#include "tests/support/TempConfigHome.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using platform::Registry;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string readFile(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const QString& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path.toStdString()).parent_path());
+    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+}
+
+Registry::Key createKey(const Registry& registry, const std::string& path)
+{
+    Registry::Key key;
+    EXPECT_EQ(registry.root().create(path, key), Registry::ERROR_SUCCESS) << path;
+    return key;
+}
+
+std::vector<std::string> subKeyNames(const Registry::Key& key)
+{
+    std::vector<std::string> names;
+    std::string name;
+    for (std::uint32_t index = 0; key.enumKey(index, name) == Registry::ERROR_SUCCESS; ++index)
+        names.push_back(name);
+    return names;
+}
+
+} // namespace
+
+TEST(Registry, LivesInTheConfigFolderUnderVormholdQbrGs)
+{
+    testsupport::TempConfigHome home;
+    EXPECT_EQ(Registry::currentUserFile().toStdString(),
+              (home.path() / "config/Vormhold/QBR-GS/registry.json").string());
+
+    const Registry registry(Registry::currentUserFile());
+    createKey(registry, "SOFTWARE\\Vormhold\\QBR-GS\\Settings");
+    EXPECT_TRUE(std::filesystem::is_regular_file(home.path() / "config/Vormhold/QBR-GS/registry.json"));
+}
+
+TEST(Registry, MissingKeyIsFileNotFoundAndCreateMakesTheWholePath)
+{
+    testsupport::TempConfigHome home;
+    const Registry registry(Registry::currentUserFile());
+    Registry::Key key;
+    EXPECT_EQ(registry.root().open("SOFTWARE\\Vormhold\\QBR-GS\\Settings", key), Registry::ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(key.isOpen());
+
+    createKey(registry, "SOFTWARE\\Vormhold\\QBR-GS\\Settings");
+    Registry::Key vormhold;
+    ASSERT_EQ(registry.root().open("SOFTWARE\\Vormhold", vormhold), Registry::ERROR_SUCCESS);
+    EXPECT_FALSE(vormhold.isWritable());
+    EXPECT_EQ(subKeyNames(vormhold), std::vector<std::string>{"QBR-GS"});
+}
+
+TEST(Registry, NamesAreCaseInsensitiveAndKeepTheirFirstCase)
+{
+    testsupport::TempConfigHome home;
+    const Registry registry(Registry::currentUserFile());
+    const Registry::Key settings = createKey(registry, "Software\\Settings");
+    createKey(registry, "SOFTWARE\\SETTINGS\\ModemComPort");
+
+    Registry::Key opened;
+    ASSERT_EQ(registry.root().open("software\\settings\\MODEMCOMPORT", opened), Registry::ERROR_SUCCESS);
+    EXPECT_EQ(subKeyNames(settings), std::vector<std::string>{"ModemComPort"});
+
+    ASSERT_EQ(settings.setValue("Speed", Registry::REG_SZ, {'a', 0}), Registry::ERROR_SUCCESS);
+    ASSERT_EQ(settings.setValue("SPEED", Registry::REG_DWORD, {1, 0, 0, 0}), Registry::ERROR_SUCCESS);
+    Registry::Value value;
+    ASSERT_EQ(settings.enumValue(0, value), Registry::ERROR_SUCCESS);
+    EXPECT_EQ(value.name, "Speed");
+    EXPECT_EQ(value.type, Registry::REG_DWORD);
+    EXPECT_EQ(value.data, (Bytes{1, 0, 0, 0}));
+    EXPECT_EQ(settings.enumValue(1, value), Registry::ERROR_NO_MORE_ITEMS);
+}
+
+TEST(Registry, SubKeysEnumerateInUpperCaseOrderAndValuesInOrderOfSetting)
+{
+    testsupport::TempConfigHome home;
+    const Registry registry(Registry::currentUserFile());
+    for (const char* name : {"b", "_c", "C", "A"})
+        createKey(registry, std::string("Settings\\") + name);
+    const Registry::Key settings = createKey(registry, "Settings");
+    // '_' sorts after the letters, as with upper-case comparison.
+    EXPECT_EQ(subKeyNames(settings), (std::vector<std::string>{"A", "b", "C", "_c"}));
+    std::string name;
+    EXPECT_EQ(settings.enumKey(4, name), Registry::ERROR_NO_MORE_ITEMS);
+
+    for (const char* valueName : {"z", "a", ""})
+        ASSERT_EQ(settings.setValue(valueName, Registry::REG_SZ, {0}), Registry::ERROR_SUCCESS);
+    std::vector<std::string> valueNames;
+    Registry::Value value;
+    for (std::uint32_t index = 0; settings.enumValue(index, value) == Registry::ERROR_SUCCESS; ++index)
+        valueNames.push_back(value.name);
+    EXPECT_EQ(valueNames, (std::vector<std::string>{"z", "a", ""}));
+}
+
+TEST(Registry, TypedValuesReadBackFromTheFile)
+{
+    testsupport::TempConfigHome home;
+    const struct {
+        const char* name;
+        std::uint32_t type;
+        Bytes data;
+    } values[] = {
+        {"", Registry::REG_SZ, {'4', 0}},
+        {"text", Registry::REG_EXPAND_SZ, {0xC5, 0xBC, 'o', 0}},       // "żo" in UTF-8
+        {"not utf-8", Registry::REG_SZ, {0xBF, 'o', 0}},              // Windows-1250 "żo"
+        {"no nul", Registry::REG_SZ, {'a', 'b'}},
+        {"inner nul", Registry::REG_SZ, {'a', 0, 'b', 0}},
+        {"binary", Registry::REG_BINARY, {0x1C, 0x00, 0x01}},
+        {"dword", Registry::REG_DWORD, {0x78, 0x56, 0x34, 0x12}},
+        {"qword", Registry::REG_QWORD, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"none", Registry::REG_NONE, {}},
+        {"multi", 7, {'a', 0, 0}},
+    };
+    {
+        const Registry registry(Registry::currentUserFile());
+        const Registry::Key key = createKey(registry, "Settings");
+        for (const auto& value : values)
+            ASSERT_EQ(key.setValue(value.name, value.type, value.data), Registry::ERROR_SUCCESS) << value.name;
+    }
+    const Registry registry(Registry::currentUserFile());
+    Registry::Key key;
+    ASSERT_EQ(registry.root().open("Settings", key), Registry::ERROR_SUCCESS);
+    Registry::KeyInfo info;
+    ASSERT_EQ(key.queryInfo(info), Registry::ERROR_SUCCESS);
+    EXPECT_EQ(info.valueCount, std::size(values));
+    EXPECT_EQ(info.maxValueNameLength, 9u); // "not utf-8"
+    EXPECT_EQ(info.maxValueLength, 8u);
+    for (std::uint32_t index = 0; index < std::size(values); ++index) {
+        Registry::Value read;
+        ASSERT_EQ(key.enumValue(index, read), Registry::ERROR_SUCCESS);
+        EXPECT_EQ(read.name, values[index].name);
+        EXPECT_EQ(read.type, values[index].type) << read.name;
+        EXPECT_EQ(read.data, values[index].data) << read.name;
+    }
+}
+
+TEST(Registry, KeysOpenedForReadingOrClosedRefuseChanges)
+{
+    testsupport::TempConfigHome home;
+    const Registry registry(Registry::currentUserFile());
+    createKey(registry, "Settings");
+    Registry::Key readOnly;
+    ASSERT_EQ(registry.root().open("Settings", readOnly), Registry::ERROR_SUCCESS);
+    Registry::Key result;
+    EXPECT_EQ(readOnly.setValue("x", Registry::REG_SZ, {0}), Registry::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(readOnly.create("Sub", result), Registry::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(readOnly.open("Sub", result), Registry::ERROR_FILE_NOT_FOUND);
+
+    readOnly.close();
+    std::string name;
+    Registry::KeyInfo info;
+    EXPECT_EQ(readOnly.open("", result), Registry::ERROR_INVALID_HANDLE);
+    EXPECT_EQ(readOnly.enumKey(0, name), Registry::ERROR_INVALID_HANDLE);
+    EXPECT_EQ(readOnly.queryInfo(info), Registry::ERROR_INVALID_HANDLE);
+
+    EXPECT_EQ(registry.root().create("Settings\\\\Sub", result), Registry::ERROR_BADKEY);
+    std::string deep = "k";
+    for (std::size_t depth = 1; depth < Registry::maxDepth; ++depth)
+        deep += "\\k";
+    ASSERT_EQ(registry.root().create(deep, result), Registry::ERROR_SUCCESS);
+    EXPECT_EQ(result.create("one too deep", result), Registry::ERROR_BADKEY);
+    EXPECT_EQ(registry.root().open("\\Settings", result), Registry::ERROR_BADKEY);
+}
+
+TEST(Registry, DamagedFileIsReportedAndLeftAsItWas)
+{
+    const char* const damaged[] = {
+        "",
+        "not json at all",
+        "{\"QBR-GS registry\": 1, \"keys\": [{\"name\": \"Settings\"",         // cut short
+        "{\"keys\": []}",                                                      // not ours
+        "{\"QBR-GS registry\": 2}",                                            // a later format
+        "[1, 2]",
+        "{\"QBR-GS registry\": 1, \"keys\": {\"name\": \"Settings\"}}",
+        "{\"QBR-GS registry\": 1, \"keys\": [{\"name\": \"a\"}, {\"name\": \"A\"}]}",
+        "{\"QBR-GS registry\": 1, \"keys\": [{\"name\": \"a\\\\b\"}]}",
+        "{\"QBR-GS registry\": 1, \"keys\": [{}]}",
+        "{\"QBR-GS registry\": 1, \"values\": [{\"name\": \"v\", \"type\": 3, \"hex\": \"1c0\"}]}",
+        "{\"QBR-GS registry\": 1, \"values\": [{\"name\": \"v\", \"type\": 3, \"hex\": \"zz\"}]}",
+        "{\"QBR-GS registry\": 1, \"values\": [{\"name\": \"v\", \"type\": -1, \"text\": \"x\"}]}",
+        "{\"QBR-GS registry\": 1, \"values\": [{\"name\": \"v\", \"type\": 1.5, \"text\": \"x\"}]}",
+        "{\"QBR-GS registry\": 1, \"values\": [{\"name\": \"v\", \"type\": 1}]}",
+        "{\"QBR-GS registry\": 1, \"values\": [{\"name\": \"v\", \"type\": 1, \"text\": \"x\", \"hex\": \"00\"}]}",
+        "{\"QBR-GS registry\": 1, \"values\": [{\"name\": \"v\", \"type\": 1, \"text\": \"x\"},"
+        " {\"name\": \"V\", \"type\": 1, \"text\": \"y\"}]}",
+    };
+    for (const char* content : damaged) {
+        testsupport::TempConfigHome home;
+        const Registry registry(Registry::currentUserFile());
+        writeFile(registry.filePath(), content);
+        Registry::Key key;
+        Registry::KeyInfo info;
+        Registry::Value value;
+        EXPECT_EQ(registry.root().open("Settings", key), Registry::ERROR_BADDB) << content;
+        EXPECT_EQ(registry.root().queryInfo(info), Registry::ERROR_BADDB) << content;
+        EXPECT_EQ(registry.root().enumValue(0, value), Registry::ERROR_BADDB) << content;
+        EXPECT_EQ(readFile(registry.filePath()), content);
+    }
+}
+
+TEST(Registry, FirstChangeToADamagedFileKeepsItAside)
+{
+    testsupport::TempConfigHome home;
+    const Registry registry(Registry::currentUserFile());
+    writeFile(registry.filePath(), "{\"QBR-GS registry\": 1, \"keys\": [");
+
+    const Registry::Key settings = createKey(registry, "SOFTWARE\\Vormhold\\QBR-GS\\Settings");
+    ASSERT_EQ(settings.setValue("", Registry::REG_SZ, {'7', 0}), Registry::ERROR_SUCCESS);
+    EXPECT_EQ(readFile(registry.filePath() + ".damaged"), "{\"QBR-GS registry\": 1, \"keys\": [");
+
+    Registry::Key reopened;
+    ASSERT_EQ(registry.root().open("software\\vormhold\\qbr-gs\\settings", reopened), Registry::ERROR_SUCCESS);
+    Registry::Value value;
+    ASSERT_EQ(reopened.enumValue(0, value), Registry::ERROR_SUCCESS);
+    EXPECT_EQ(value.data, (Bytes{'7', 0}));
+}
+
+TEST(Registry, UnwritableFolderIsAnIoFailure)
+{
+    testsupport::TempConfigHome home;
+    // A file where the folder should be: no permission trick, so it holds for root too.
+    writeFile(QString::fromStdString((home.path() / "config/Vormhold/QBR-GS").string()), "in the way");
+    const Registry registry(Registry::currentUserFile());
+    Registry::Key key;
+    EXPECT_EQ(registry.root().create("Settings", key), Registry::ERROR_REGISTRY_IO_FAILED);
+    EXPECT_FALSE(key.isOpen());
+    EXPECT_EQ(registry.root().open("Settings", key), Registry::ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Registry, OpenKeyWhoseFileWasReplacedIsDeleted)
+{
+    testsupport::TempConfigHome home;
+    const Registry registry(Registry::currentUserFile());
+    const Registry::Key settings = createKey(registry, "Settings");
+    writeFile(registry.filePath(), "{\"QBR-GS registry\": 1}");
+    std::string name;
+    EXPECT_EQ(settings.enumKey(0, name), Registry::ERROR_KEY_DELETED);
+    EXPECT_EQ(settings.setValue("x", Registry::REG_SZ, {0}), Registry::ERROR_KEY_DELETED);
+}

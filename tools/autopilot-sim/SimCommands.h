@@ -1,0 +1,88 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "link/Commands.h"
+#include "link/LoggerConfig.h"
+#include "tools/autopilot-sim/AutopilotSim.h"
+
+namespace sim {
+
+// The simulated autopilot's answers to the command set: a 2048-byte FRAM image,
+// the model name, the logger configuration, the firmware version, the telemetry
+// switch, the voice buffer and a bootloader with its block buffer and flash.
+// Sensor reads answer from the same flight as the telemetry.
+//
+// Handle runs on the simulator's server thread; the accessors may be called from
+// any thread.
+class SimCommands {
+public:
+    static constexpr std::size_t FlashSize = 0x40000;
+    static constexpr std::size_t BlockBufferSize = 1030;
+    static constexpr std::size_t VoiceBufferSize = 528;
+
+    explicit SimCommands(AutopilotSim& simulator);
+    SimCommands(const SimCommands&) = delete;
+    SimCommands& operator=(const SimCommands&) = delete;
+
+    // The reply payload for one request, or nullopt for send-only commands and
+    // commands the autopilot does not know.
+    std::optional<std::vector<std::uint8_t>> Handle(std::uint8_t cmd, std::span<const std::uint8_t> payload);
+    // Handle as the simulator's command handler; this object must outlive it.
+    AutopilotSim::CommandHandler Handler();
+
+    std::array<std::uint8_t, command::FramSize> Fram() const;
+    void SetFram(std::uint16_t address, std::span<const std::uint8_t> bytes);
+    std::string ModelName() const;
+    void SetModelName(const std::string& name);
+    LoggerConfig Logger() const;
+    void SetLogger(const LoggerConfig& config);
+    std::string FirmwareVersion() const;
+    void SetFirmwareVersion(const std::string& version);
+
+    // What the ground station last set (0 until it did).
+    std::uint8_t ImuMode() const;
+    std::uint8_t PneumaticsMode() const;
+    std::uint8_t MagnetometerStep() const;
+    std::array<std::uint8_t, 6> Rtc() const;   // year - 2000, month, day, hour, minute, second
+    std::vector<std::uint8_t> Flash(std::uint32_t address, std::size_t count) const;
+    std::vector<std::uint8_t> VoiceBuffer() const;
+
+private:
+    using Reply = std::optional<std::vector<std::uint8_t>>;
+
+    Reply ReadFram(std::span<const std::uint8_t> payload);
+    Reply WriteFram(std::span<const std::uint8_t> payload);
+    Reply AntennaStep(std::span<const std::uint8_t> payload);
+    Reply TimeSlots(std::uint8_t selector);
+    Reply WriteVoiceBlock(std::span<const std::uint8_t> payload);
+    Reply ReadVoiceBuffer(std::span<const std::uint8_t> payload);
+    Reply WriteFirmwareChunk(std::span<const std::uint8_t> payload);
+    Reply ProgramBlock(std::span<const std::uint8_t> payload);
+    Reply ReadFlash(std::span<const std::uint8_t> payload);
+
+    AutopilotSim& simulator;
+
+    mutable std::mutex lock;   // guards everything below
+    std::array<std::uint8_t, command::FramSize> fram{};
+    std::string modelName = "QBR sim";
+    LoggerConfig logger;
+    std::string firmwareVersion = "QBR-AP 2.4 (simulator)";
+    std::uint8_t imuMode = 0;
+    std::uint8_t pneumaticsMode = 0;
+    std::uint8_t magnetometerStep = 0;
+    std::array<std::uint8_t, 6> rtc{};
+    float antennaAltitude = 0;
+    std::array<std::uint16_t, 22> maxSlotTimes{};
+    std::array<std::uint8_t, VoiceBufferSize> voiceBuffer{};
+    std::array<std::uint8_t, BlockBufferSize> blockBuffer{};
+    std::vector<std::uint8_t> flash;
+};
+
+} // namespace sim
