@@ -1,31 +1,10 @@
 #include "platform/framework/PortWatcher.h"
+#include "platform/serial/SerialPort.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace platform {
-
-namespace {
-
-struct Family {
-    const char* prefix;
-    int firstCom;
-    int count;
-};
-
-// The device families of the COM-number map, as the serial layer resolves them.
-constexpr Family families[] = {{"ttyS", 1, 32}, {"ttyUSB", 33, 32}, {"ttyACM", 65, 34}};
-
-int Number(const QString& text)
-{
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
-    if (!digits.match(text).hasMatch())
-        return -1;
-    return text.toInt();
-}
-
-} // namespace
 
 PortWatcher::PortWatcher(QObject* parent) : PortWatcher(DefaultFolders(), parent)
 {
@@ -51,24 +30,7 @@ QStringList PortWatcher::DefaultFolders()
 
 int PortWatcher::ComNumberOf(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    if (info.absolutePath() != QLatin1String("/dev")) {
-        // A folder like $QBRGS_SERIAL_DIR names its ports COMn.
-        if (!name.startsWith(QLatin1String("COM")))
-            return 0;
-        const int n = Number(name.mid(3));
-        return n >= 1 ? n : 0;
-    }
-    for (const Family& family : families) {
-        const QLatin1String prefix(family.prefix);
-        if (!name.startsWith(prefix))
-            continue;
-        const int n = Number(name.mid(prefix.size()));
-        if (n >= 0 && n < family.count)
-            return family.firstCom + n;
-    }
-    return 0;
+    return ComNumberOfDevice(QFileInfo(path).absoluteFilePath().toStdString());
 }
 
 void PortWatcher::Rescan()

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -153,17 +154,63 @@ bool SerialPort::Write(const std::uint8_t* data, std::size_t n)
     return true;
 }
 
+namespace {
+
+struct DeviceFamily {
+    const char* prefix;
+    int firstCom;
+    int count;
+};
+
+constexpr DeviceFamily deviceFamilies[] = {{"/dev/ttyS", 1, 32}, {"/dev/ttyUSB", 33, 32}, {"/dev/ttyACM", 65, 34}};
+
+// A device number of one to three digits and nothing else, or -1.
+int DeviceNumber(std::string_view text)
+{
+    if (text.empty() || text.size() > 3)
+        return -1;
+    int n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+} // namespace
+
 std::string ComDevicePath(int comNumber)
 {
     if (const char* dir = std::getenv("QBRGS_SERIAL_DIR"); dir != nullptr && *dir != '\0')
         return std::string(dir) + "/COM" + std::to_string(comNumber);
-    if (comNumber >= 1 && comNumber <= 32)
-        return "/dev/ttyS" + std::to_string(comNumber - 1);
-    if (comNumber >= 33 && comNumber <= 64)
-        return "/dev/ttyUSB" + std::to_string(comNumber - 33);
-    if (comNumber >= 65 && comNumber <= 98)
-        return "/dev/ttyACM" + std::to_string(comNumber - 65);
+    for (const DeviceFamily& family : deviceFamilies)
+        if (comNumber >= family.firstCom && comNumber < family.firstCom + family.count)
+            return family.prefix + std::to_string(comNumber - family.firstCom);
     return {};
+}
+
+int ComNumberOfDevice(const std::string& path)
+{
+    const std::string_view view(path);
+    const std::size_t slash = view.rfind('/');
+    const std::string_view folder = slash == std::string_view::npos ? std::string_view() : view.substr(0, slash);
+    if (folder != "/dev") {
+        // A folder like $QBRGS_SERIAL_DIR names its ports COMn.
+        const std::string_view name = view.substr(slash == std::string_view::npos ? 0 : slash + 1);
+        if (!name.starts_with("COM"))
+            return 0;
+        const int n = DeviceNumber(name.substr(3));
+        return n >= 1 ? n : 0;
+    }
+    for (const DeviceFamily& family : deviceFamilies) {
+        if (!view.starts_with(family.prefix))
+            continue;
+        const int n = DeviceNumber(view.substr(std::string_view(family.prefix).size()));
+        if (n >= 0 && n < family.count)
+            return family.firstCom + n;
+    }
+    return 0;
 }
 
 } // namespace platform

@@ -46,6 +46,10 @@ private:
 // number outside the map.
 std::string ComDevicePath(int comNumber);
 
+// The reverse of the map: the COM number of a device path (a /dev/ttyS, ttyUSB or ttyACM
+// device, or a COMn link in any other folder), 0 for a path that is no COM port.
+int ComNumberOfDevice(const std::string& path);
+
 // Sets an arbitrary speed through termios2/BOTHER (kept apart: <asm/termbits.h> clashes with
 // <termios.h>).
 bool SetCustomBaud(int fd, int baud);
