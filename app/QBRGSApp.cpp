@@ -102,9 +102,9 @@ bool CQBRGSApp::InitInstance(const QStringList& arguments)
     // without the 3D windows instead of ending.
     openGLAvailable = ProbeOpenGL();
     if (openGLAvailable) {
-        eventsLog.AddInfo(eventsSource, L"OpenGL started");
+        eventsLog.AddInfo(eventsSource, L"DirectX started");
     } else {
-        eventsLog.AddInfo(eventsSource, L"OpenGL starting failed");
+        eventsLog.AddInfo(eventsSource, L"DirectX starting failed");
         platform::uiServices().messageBox("OpenGL 3.3 is not available on this computer.\n"
                                           "QBR-GS starts without the 3D views.",
                                           "QBR-GS", platform::BoxButtons::Ok, platform::BoxIcon::Warning);

@@ -47,7 +47,7 @@ TEST(CQBRGSApp, StartUpLogsItsStepsAndAMissingSettingsKey)
                                    CQBRGSApp::DateText(std::time(nullptr)));
     EXPECT_EQ(entries[1].level, EventsLogEntry::error);
     EXPECT_EQ(entries[1].text, L"Loading settings from registry failed, assuming default settings");
-    EXPECT_EQ(entries[2].text, app->OpenGLAvailable() ? L"OpenGL started" : L"OpenGL starting failed");
+    EXPECT_EQ(entries[2].text, app->OpenGLAvailable() ? L"DirectX started" : L"DirectX starting failed");
 
     // Only the 2D template is registered, so New always opens a 2D window.
     EXPECT_EQ(app->DocManager().GetTemplates().size(), 1u);
