@@ -40,14 +40,42 @@ void Distribution::Rebuild() const
     dirty_ = false;
     if (samples_.empty() || max_ == min_)
         return;
-    const double range = max_ - min_;
-    for (const float s : samples_) {
-        // A sample narrowed to float may lie a little outside [min, max].
-        const double k = std::trunc((static_cast<double>(s) - min_) * lastBin / range);
-        bins_[static_cast<std::size_t>(std::clamp(k, 0.0, static_cast<double>(lastBin)))] += 1;
-    }
+    for (const float s : samples_)
+        bins_[BinOf(s)] += 1;
     for (int k = 1; k < binCount; ++k)
         bins_[k] += bins_[k - 1];
+}
+
+int Distribution::BinOf(double sample) const
+{
+    const double range = max_ - min_;
+    double k;
+    if (std::isfinite(range)) {
+        k = std::trunc((sample - min_) * lastBin / range);
+    } else {
+        // Ends so far apart that their distance is no double, or infinite ones (a float
+        // sample of a huge double is infinite too): the same position taken in halves. At
+        // an infinite end it is NaN, which must not reach the conversion to an index.
+        k = std::trunc((sample / 2 - min_ / 2) / (max_ / 2 - min_ / 2) * lastBin);
+        if (std::isnan(k))
+            k = sample >= max_ ? lastBin : 0;
+    }
+    // A sample narrowed to float may lie a little outside [min, max].
+    return static_cast<int>(std::clamp(k, 0.0, static_cast<double>(lastBin)));
+}
+
+double Distribution::ValueOfBin(int k) const
+{
+    const double fraction = static_cast<double>(k) / lastBin;
+    const double range = max_ - min_;
+    if (std::isfinite(range))
+        return min_ + fraction * range;
+    if (k == 0)
+        return min_;
+    if (k == lastBin)
+        return max_;
+    const double half = max_ / 2 - min_ / 2;
+    return min_ + fraction * half + fraction * half;
 }
 
 int Distribution::FirstBinReaching(double q) const
@@ -62,7 +90,7 @@ double Distribution::Quantile(double q) const
     if (samples_.empty() || max_ == min_)
         return 0.0;
     Rebuild();
-    return min_ + static_cast<double>(FirstBinReaching(q)) / lastBin * (max_ - min_);
+    return ValueOfBin(FirstBinReaching(q));
 }
 
 void Distribution::GetHistogram(std::array<double, histogramSize>& out, double qLow, double qHigh) const

@@ -30,6 +30,10 @@ public:
 
 private:
     void Rebuild() const;
+    // The bin of a sample, within 0 ... 2047.
+    int BinOf(double sample) const;
+    // The lower edge of bin k.
+    double ValueOfBin(int k) const;
     // The first bin whose cumulative count reaches the fraction q of the samples.
     int FirstBinReaching(double q) const;
 

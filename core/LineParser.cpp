@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "core/Missing.h"
@@ -46,6 +47,50 @@ LineParser::Reader ReaderOf(VariableType type)
     }
 }
 
+// The bulk of a log's values are plain decimals ("-12.345"): read them without the general
+// parser. A mantissa of at most 2^53 and a power of ten up to 10^22 are both exact doubles,
+// so their one quotient is the correctly rounded value from_chars gives. Returns where the
+// number stopped, or nullptr, with value untouched, for anything else (an exponent, a
+// decimal comma, too many digits), which is left to from_chars.
+const char* ReadPlainDecimal(const char* p, const char* end, double& value)
+{
+    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int maxDigits = 19;  // no wrap-around of a 64-bit mantissa
+    const bool negative = p != end && *p == '-';
+    if (negative)
+        ++p;
+    std::uint64_t mantissa = 0;
+    const char* const start = p;
+    for (; p != end && IsDigit(*p); ++p)
+        mantissa = mantissa * 10 + (*p - '0');
+    int digits = static_cast<int>(p - start);
+    if (digits == 0)
+        return nullptr;
+    int decimals = 0;
+    if (p != end && *p == '.') {
+        const char* const fraction = ++p;
+        for (; p != end && IsDigit(*p) && digits + (p - fraction) < maxDigits; ++p)
+            mantissa = mantissa * 10 + (*p - '0');
+        decimals = static_cast<int>(p - fraction);
+        digits += decimals;
+        if (decimals == 0)
+            return nullptr;
+    }
+    if (p != end && (IsDigit(*p) || *p == 'e' || *p == 'E' || *p == ','))
+        return nullptr;
+    if (digits > maxDigits || mantissa > (std::uint64_t(1) << 53) || decimals >= static_cast<int>(std::size(powersOfTen)))
+        return nullptr;
+    const double x = static_cast<double>(mantissa) / powersOfTen[decimals];
+    value = negative ? -x : x;
+    return p;
+}
+
+bool IsMissingToken(const char* begin, const char* end)
+{
+    return end - begin == 3 && std::memcmp(begin, LineParser::missingToken, 3) == 0;
+}
+
 }  // namespace
 
 // Reads the longest leading decimal number as strtod would after the token's first ","
@@ -57,6 +102,8 @@ bool ReadReal(char* begin, char* end, double& value)
     char* p = SkipSpace(begin, end);
     if (p != end && *p == '+' && p + 1 != end && p[1] != '+' && p[1] != '-')
         ++p;
+    if (ReadPlainDecimal(p, end, value) != nullptr)
+        return true;
     double x = 0.0;
     std::from_chars_result result = std::from_chars(p, end, x);
     // A decimal comma can only matter where the number stopped, or, when none started,
@@ -150,7 +197,9 @@ LineParser::LineParser(const RecordSet& set, const std::vector<int>& tokenColumn
         if (found == set.ByColumn().end())
             continue;
         const VariableDesc& variable = *found->second;
-        columns_[i] = Column{variable.index, ReaderOf(variable.type)};
+        columns_[i] = Column{variable.index, ReaderOf(variable.type),
+                             variable.type == VariableType::Real || variable.type == VariableType::NonZeroReal,
+                             variable.type == VariableType::NonZeroReal};
     }
     if (!set.ByIndex().empty())
         width_ = static_cast<std::size_t>(set.ByIndex().rbegin()->first) + 1;
@@ -169,9 +218,21 @@ int LineParser::Parse(char* begin, char* end, std::vector<double>& values) const
             break;
         }
         char* token = p;
+        if (column.plainDecimals) {
+            // Most tokens are read here in the one pass that also finds their end; the rest
+            // take the general way below.
+            double value;
+            const char* const stop = ReadPlainDecimal(token, end, value);
+            if (stop != nullptr && (stop == end || IsDelimiter(*stop)) && !IsMissingToken(token, stop)
+                && !(column.nonZero && value == 0.0)) {
+                values[column.index] = value;
+                p = token + (stop - token);
+                continue;
+            }
+        }
         while (p != end && !IsDelimiter(*p))
             ++p;
-        if (column.read == nullptr || (p - token == 3 && std::memcmp(token, missingToken, 3) == 0))
+        if (column.read == nullptr || IsMissingToken(token, p))
             continue;
         double value;
         if (column.read(token, p, value))

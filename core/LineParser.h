@@ -36,6 +36,8 @@ private:
     struct Column {
         int index = -1;           // variable index; -1 = token passed over
         Reader read = nullptr;
+        bool plainDecimals = false;  // Real or NonZeroReal: plain decimals are read in one pass
+        bool nonZero = false;        // NonZeroReal
     };
 
     std::vector<Column> columns_;  // per token position

@@ -86,7 +86,7 @@ public:
     // For bulk readers that build a set after Clear, in time order: merges the record into
     // the last one when their times are equal, else appends it. No smoothing, derived
     // values, statistics or signal; call ComputeDerived once at the end.
-    void AppendOrMergeLast(const Record& record);
+    void AppendOrMergeLast(Record record);
     // Fills missing "Acel.Len" and "Magn.Len" values of records [first, end), creating the
     // derived variables when their components exist.
     void ComputeDerived(std::size_t first, std::size_t end);

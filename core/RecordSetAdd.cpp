@@ -121,12 +121,12 @@ void RecordSet::AddRecord(Record record)
     changed_(RecordSetEvent{0});
 }
 
-void RecordSet::AppendOrMergeLast(const Record& record)
+void RecordSet::AppendOrMergeLast(Record record)
 {
     if (!raw_.empty() && TimeOf(raw_.back()) == TimeOf(record))
         MergeInto(raw_.size() - 1, record);
     else
-        InsertRecord(raw_.size(), Record(record));
+        InsertRecord(raw_.size(), std::move(record));
 }
 
 void RecordSet::ComputeDerived(std::size_t first, std::size_t end)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ArchiveException.h"
@@ -159,7 +160,9 @@ public:
     {
         const double t0 = Seconds();
         std::unique_ptr<std::FILE, FileCloser> file(std::fopen(WStringToString(path_).c_str(), "rbe"));
-        if (!file)
+        // A folder opens for reading on Linux; it is no file to load all the same.
+        struct stat info {};
+        if (!file || fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))
             Fail(L"Load error: error opening file", ArchiveException::generic);
         LineReader lines(file.get());
 
@@ -188,7 +191,6 @@ public:
 
         // A header with no data lines is a log of zero records, as Save writes an empty set.
         const LineParser parser(set_, tokenColumns_);
-        Record record;
         while (true) {
             if (!dataLine) {
                 status = lines.Next(begin, end);
@@ -199,7 +201,7 @@ public:
             }
             dataLine = false;
             ++lineNumber;
-            ReadDataLine(parser, begin, end, lineNumber, record);
+            ReadDataLine(parser, begin, end, lineNumber);
         }
 
         const double t1 = Seconds();
@@ -246,7 +248,7 @@ private:
         set_.SetHasUnits(true);
     }
 
-    void ReadDataLine(const LineParser& parser, char* begin, char* end, int lineNumber, Record& record)
+    void ReadDataLine(const LineParser& parser, char* begin, char* end, int lineNumber)
     {
         // The text of a line ends at its first NUL byte, as it would for any C string.
         if (char* nul = static_cast<char*>(std::memchr(begin, '\0', end - begin)))
@@ -257,6 +259,7 @@ private:
         }
         if (*begin == ';')
             return;
+        Record record;
         const int problems = parser.Parse(begin, end, record.values);
         if (problems & LineParser::noTime) {
             eventsLog_.AddError(source_, Message() << L"Skipping incorrect line #" << lineNumber
@@ -271,12 +274,12 @@ private:
                                                      << ((problems & LineParser::fewerTokens)
                                                              ? L" line has less entries than expected"
                                                              : L""));
-        AddRecord(parser.TimeIndex(), record);
+        AddRecord(parser.TimeIndex(), std::move(record));
     }
 
     // Times of day fall back at midnight; each fall adds a day so that the records keep
     // their order.
-    void AddRecord(int timeIndex, Record& record)
+    void AddRecord(int timeIndex, Record&& record)
     {
         double& time = record.values[timeIndex];
         if (hasPreviousTime_ && previousTime_ > time)
@@ -285,7 +288,7 @@ private:
         hasPreviousTime_ = true;
         if (dayOffset_ > 0)
             time += dayOffset_;
-        set_.AppendOrMergeLast(record);
+        set_.AppendOrMergeLast(std::move(record));
     }
 
     RecordSet& set_;

@@ -369,7 +369,9 @@ void MdiFrame::OnWindowNew()
 {
     MdiChild* active = MDIGetActive();
     Document* document = active ? active->GetActiveDocument() : nullptr;
-    DocTemplate* docTemplate = active ? active->GetCreateContext().docTemplate : nullptr;
+    // The document's own template, not the active frame's: a frame made by a private
+    // template (another kind of view) must not make the new window of its kind.
+    DocTemplate* docTemplate = document ? document->GetDocTemplate() : nullptr;
     MdiChild* frame = document && docTemplate ? docTemplate->CreateNewFrame(*document) : nullptr;
     if (!frame) {
         ShowCommandFailure();

@@ -43,6 +43,13 @@ std::int64_t SteadyMs()
         .count();
 }
 
+// A failed read takes as long as a quiet one, so a caller polling a dead device does not spin.
+bool PauseAndFail(int waitMs)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    return false;
+}
+
 } // namespace
 
 SerialPort::~SerialPort()
@@ -101,30 +108,27 @@ bool SerialPort::Read(std::uint8_t* buffer, std::size_t max, std::size_t& count,
 {
     count = 0;
     const int device = fd.load();
-    if (device < 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
-        return false;
-    }
+    if (device < 0)
+        return PauseAndFail(waitMs);
     pollfd waiting{device, POLLIN, 0};
     const int ready = ::poll(&waiting, 1, waitMs);
     if (ready < 0)
-        return errno == EINTR;
+        return errno == EINTR || PauseAndFail(waitMs);
     if (ready == 0)
         return true;
-    if ((waiting.revents & POLLIN) == 0) {
-        // A hung-up device reports at once; pause as a quiet one would, so pollers do not spin.
-        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
-        return false;
-    }
+    // A device that vanished (an unplugged adapter is hung up) reports readable at once and
+    // then fails every call below, so each failure pauses as a quiet device would.
+    if ((waiting.revents & POLLIN) == 0)
+        return PauseAndFail(waitMs);
     int waitingBytes = 0;
     if (::ioctl(device, FIONREAD, &waitingBytes) != 0)
-        return false;
+        return PauseAndFail(waitMs);
     const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(waitingBytes), max);
     if (wanted == 0)
         return true;
     const ssize_t got = ::read(device, buffer, wanted);
     if (got < 0)
-        return errno == EAGAIN || errno == EINTR;
+        return errno == EAGAIN || errno == EINTR || PauseAndFail(waitMs);
     count = static_cast<std::size_t>(got);
     return true;
 }

@@ -146,6 +146,8 @@ TEST(CMainFrame, StartsDisconnectedWithBothPanesAndTheMenuOfItsDocument)
     ASSERT_NE(ActiveDocument(*app), nullptr);
     EXPECT_TRUE(MenuTitles(frame).contains("&Window"));
     EXPECT_TRUE(platform::QueryCommand(frame, commandid::ToggleOnline).IsEnabled());
+    // The document menu's "Start Drive test" has no handler; its working twin is menu 128's.
+    EXPECT_FALSE(platform::QueryCommand(frame, commandid::DriveTestDocument).IsEnabled());
 
     app->DocManager().CloseAllDocuments();
     ASSERT_TRUE(WaitUntil([&] { return !MenuTitles(frame).contains("&Window"); }));

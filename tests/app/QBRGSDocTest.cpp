@@ -1,4 +1,6 @@
 #include "app/QBRGSDoc.h"
+#include "platform/framework/View.h"
+#include "tests/support/QtTestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,12 @@ void AppendAt(CQBRGSDoc& document, double t)
 {
     document.AppendSamples({{"Local time", t}, {"AcelX", 1.0}});
 }
+
+class HintRecorder : public platform::View {
+public:
+    void OnUpdate(platform::View*, long hint) override { hints.push_back(hint); }
+    std::vector<long> hints;
+};
 
 } // namespace
 
@@ -125,4 +133,22 @@ TEST(CQBRGSDoc, RefreshLockCountsLiveLockers)
         EXPECT_EQ(document.refreshLockCount(), 2);
     }
     EXPECT_EQ(document.refreshLockCount(), 0);
+}
+
+TEST(CQBRGSDoc, ViewsHearOfEachRecordAndOfGoingOnlineAndOfflineOnce)
+{
+    testsupport::QtTestApp();
+    CQBRGSDoc document;
+    HintRecorder view;
+    document.AddView(&view);
+
+    document.SetOnline(true);
+    document.SetOnline(true);
+    document.AppendSamples({{"Local time", 1.0}, {"AcelX", 2}, {"Local time", 1.1}, {"AcelX", 3}});
+    AppendAt(document, 0.5);   // older than the last data time: still announced
+    document.SetOnline(false);
+    document.SetOnline(false);
+    // 2 online, 1 for every record, 3 offline; a switch to the state it has tells nothing.
+    EXPECT_EQ(view.hints, (std::vector<long>{2, 1, 1, 1, 3}));
+    document.RemoveView(&view);
 }

@@ -1,4 +1,5 @@
 #include <array>
+#include <cmath>
 #include <numeric>
 
 #include <gtest/gtest.h>
@@ -101,6 +102,24 @@ TEST(Statistics, FractionsOutsideZeroToOneAreClamped)
     distribution.GetHistogram(full, 0.0, 1.0);
     EXPECT_EQ(wide, full);
     EXPECT_EQ(Total(full), 4.0);
+}
+
+TEST(Statistics, RangeThatNoDoubleHoldsKeepsItsQuantiles)
+{
+    // A log may hold any finite value, and a float narrowed from beyond its range is
+    // infinite: the bins must still be found without a NaN for an index.
+    const Distribution extreme = Of({-1e308, 0.0, 1e308});
+    EXPECT_EQ(extreme.Quantile(0.0), -1e308);
+    EXPECT_EQ(extreme.Quantile(1.0), 1e308);
+    EXPECT_NEAR(extreme.Quantile(0.7) / 1e308, -1.0 / 2047, 1e-12) << "0 lies in bin 1023";
+    Histogram histogram;
+    extreme.GetHistogram(histogram, 0.0, 1.0);
+    EXPECT_EQ(Total(histogram), 2.0);
+
+    const Distribution infinite = Of({1.0, 2.0, INFINITY});
+    EXPECT_EQ(infinite.Quantile(0.0), 1.0);
+    EXPECT_EQ(infinite.Quantile(0.5), 1.0);
+    EXPECT_EQ(infinite.Quantile(1.0), INFINITY);
 }
 
 TEST(Statistics, RecordsArrivingUpdateCachedStatistics)

@@ -385,23 +385,27 @@ TEST(TextLogFile, FailedLoadLeavesNoPartOfTheFileBehind)
     EXPECT_EQ(set.GetTimeIndex(), -1);
 }
 
-TEST(TextLogFile, MissingFileFailsToOpen)
+TEST(TextLogFile, MissingFileOrFolderFailsToOpen)
 {
     testsupport::TempFolder scratch;
-    RecordSet set;
-    EventsLog log;
-    const fs::path path = scratch.path() / "none.log";
-    try {
-        set.Load(path.wstring(), log);
-        FAIL() << "no exception";
-    } catch (const ArchiveException& e) {
-        EXPECT_EQ(e.cause, ArchiveException::generic);
-        EXPECT_EQ(e.fileName, path.wstring());
+    fs::create_directory(scratch.path() / "folder.log");
+    for (const char* name : {"none.log", "folder.log"}) {
+        SCOPED_TRACE(name);
+        RecordSet set;
+        EventsLog log;
+        const fs::path path = scratch.path() / name;
+        try {
+            set.Load(path.wstring(), log);
+            FAIL() << "no exception";
+        } catch (const ArchiveException& e) {
+            EXPECT_EQ(e.cause, ArchiveException::generic);
+            EXPECT_EQ(e.fileName, path.wstring());
+        }
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].level, EventsLogEntry::error);
+        EXPECT_EQ(log.Entries()[0].text, L"Load error: error opening file");
+        EXPECT_EQ(log.Entries()[0].source, L"Document " + path.wstring());
     }
-    ASSERT_EQ(log.Entries().size(), 1u);
-    EXPECT_EQ(log.Entries()[0].level, EventsLogEntry::error);
-    EXPECT_EQ(log.Entries()[0].text, L"Load error: error opening file");
-    EXPECT_EQ(log.Entries()[0].source, L"Document " + path.wstring());
 }
 
 TEST(TextLogFile, NamesThatAreNotUtf8AreReadAsWindows1250)

@@ -344,6 +344,24 @@ TEST_F(ProtocolOverPty, LateRepliesAreNotUsed)
     EXPECT_EQ(autopilot.Requests().size(), 3u);
 }
 
+TEST_F(ProtocolOverPty, AReplyWithAnotherStampDoesNotEndTheWait)
+{
+    // A stray reply comes at once; the one with our stamp follows within the same attempt.
+    autopilot.SetCommandHandler([this](std::uint8_t command, std::span<const std::uint8_t> payload) {
+        const int stamp = autopilot.Requests().back().stamp;
+        autopilot.WriteRaw(Reply(command, (stamp + 7) & 0x3FF, {0xEE}));
+        return std::optional<Bytes>(Bytes(payload.rbegin(), payload.rend()));
+    });
+    autopilot.SetReplyDelay(40ms);
+    ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok);
+    const Bytes request = {1, 2};
+    std::uint8_t reply[64] = {};
+    int length = 0;
+    ASSERT_EQ(protocol.Transceive(5, request.data(), 2, reply, length, 150), linkstatus::Ok);
+    EXPECT_EQ(Bytes(reply, reply + length), (Bytes{2, 1}));
+    EXPECT_EQ(autopilot.Requests().size(), 1u);
+}
+
 TEST_F(ProtocolOverPty, SpoiltRepliesCostAnAttempt)
 {
     ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok);

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "link/RS232.h"
@@ -78,7 +80,7 @@ TEST_F(RS232OnPty, OpensAtSpeedsWithoutAStandardConstant)
     }
 }
 
-TEST_F(RS232OnPty, ReadWithNothingReceivedReturnsAtOnceWithNoBytes)
+TEST_F(RS232OnPty, ReadWithNothingReceivedReturnsNoBytesAfterTheShortPause)
 {
     ASSERT_EQ(port.Open(ComNumber, 115200), linkstatus::Ok);
     std::uint8_t buffer[68];
@@ -86,7 +88,10 @@ TEST_F(RS232OnPty, ReadWithNothingReceivedReturnsAtOnceWithNoBytes)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(port.Read(buffer, sizeof buffer, count), linkstatus::Ok);
     EXPECT_EQ(count, 0u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // The pause is what keeps the reader thread from spinning on a quiet line.
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::microseconds(900));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(500));
 }
 
 TEST_F(RS232OnPty, ReadTakesAtMostMaxAndLeavesTheRest)
@@ -118,6 +123,28 @@ TEST_F(RS232OnPty, WriteThatCannotCompleteInTimeGives5)
     for (int i = 0; i < 4000 && result == linkstatus::Ok; ++i)
         result = port.Write(block.data(), static_cast<std::uint8_t>(block.size()));
     EXPECT_EQ(result, linkstatus::WriteFailed);
+}
+
+TEST_F(RS232OnPty, ReadsOfAVanishedDeviceFailAfterThePauseInsteadOfSpinning)
+{
+    ASSERT_EQ(port.Open(ComNumber, 115200), linkstatus::Ok);
+    // An unplugged adapter's tty is hung up: it polls readable at once and fails every call.
+    const int other = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    const int hungUp = ::ioctl(other, TIOCVHANGUP, 0);
+    ::close(other);
+    if (hungUp != 0)
+        GTEST_SKIP() << "hanging up a tty needs CAP_SYS_ADMIN";
+
+    constexpr int Reads = 20;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < Reads; ++i) {
+        std::uint8_t buffer[68];
+        std::size_t count = 99;
+        EXPECT_EQ(port.Read(buffer, sizeof buffer, count), linkstatus::ReadFailed);
+        EXPECT_EQ(count, 0u);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(Reads));
 }
 
 } // namespace

@@ -411,6 +411,25 @@ TEST_F(Framework, NewWindowShowsSameDocumentAndUpdatesReachOtherViews)
     EXPECT_EQ(doc->GetFrames()[0]->windowTitle(), "Text1[*]");
 }
 
+TEST_F(Framework, NewWindowFromAFrameOfAPrivateTemplateShowsTheDocumentsOwnView)
+{
+    class OtherView : public platform::View {};
+    const auto privateTemplate = platform::DocTemplate::Create<TextDocument, TraceChild, OtherView>(
+        docs, "\nText\nText\nText Files (*.txt)\n.txt\nText.Document\nText Document");
+    platform::Document* doc = docs.OnFileNew();
+    platform::MdiChild* other = privateTemplate->CreateNewFrame(*doc);
+    ASSERT_NE(other, nullptr);
+    privateTemplate->InitialUpdateFrame(*other, *doc);
+    frame.MdiArea()->setActiveSubWindow(other->SubWindow());
+    ASSERT_EQ(frame.MDIGetActive(), other);
+
+    frame.ExecuteCommand(platform::cmd::WindowNew);
+    ASSERT_EQ(doc->GetViews().size(), 3u);
+    EXPECT_NE(dynamic_cast<TraceView*>(doc->GetViews()[2]), nullptr);
+    docs.CloseAllDocuments();
+    DeleteClosedFrames();
+}
+
 TEST_F(Framework, NewWindowWithoutDocumentShowsCommandFailure)
 {
     ui.answerNextBox(BoxAnswer::Ok);
