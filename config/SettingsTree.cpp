@@ -1,6 +1,6 @@
 #include "config/SettingsTree.h"
 
-#include "config/DecimalText.h"
+#include "core/CLocale.h"
 #include "config/registry_parser.h"
 #include "platform/registry/Registry.h"
 
@@ -154,23 +154,23 @@ std::string narrowPath(const std::wstring& path)
 unsigned GetSettingUInt(const std::string& key, const SettingsTree& tree, unsigned defaultValue)
 {
     const auto text = tree.get_optional<std::string>(key);
-    return text ? ParseDecimal<unsigned>(*text).value_or(defaultValue) : defaultValue;
+    return text ? clocale::ParseDecimal<unsigned>(*text).value_or(defaultValue) : defaultValue;
 }
 
 void PutSettingUInt(const std::string& key, SettingsTree& tree, unsigned value)
 {
-    tree.put(key, FormatDecimal(value));
+    tree.put(key, clocale::FormatDecimal(value));
 }
 
 int GetPropertiesPanelRefreshPeriod(const SettingsTree& tree, int defaultValue)
 {
     const auto text = tree.get_optional<std::string>(refreshPeriodKey);
-    return text ? ParseDecimal<int>(*text).value_or(defaultValue) : defaultValue;
+    return text ? clocale::ParseDecimal<int>(*text).value_or(defaultValue) : defaultValue;
 }
 
 void SetPropertiesPanelRefreshPeriod(SettingsTree& tree, int value)
 {
-    tree.put(refreshPeriodKey, FormatDecimal(value));
+    tree.put(refreshPeriodKey, clocale::FormatDecimal(value));
 }
 
 void LoadSettingsFromRegistry(SettingsTree& tree)

@@ -1,6 +1,6 @@
 #include "config/registry_parser.h"
 
-#include "config/DecimalText.h"
+#include "core/CLocale.h"
 
 #include <cctype>
 
@@ -37,13 +37,13 @@ std::string littleEndianToText(const std::vector<std::uint8_t>& data, const char
     Number value = 0;
     for (std::size_t i = sizeof(Number); i-- > 0;)
         value = static_cast<Number>((value << 8) | data[i]);
-    return FormatDecimal(value);
+    return clocale::FormatDecimal(value);
 }
 
 template <typename Number>
 std::vector<std::uint8_t> textToLittleEndian(const std::string& text, const char* error)
 {
-    const std::optional<Number> value = ParseDecimal<Number>(text);
+    const std::optional<Number> value = clocale::ParseDecimal<Number>(text);
     if (!value)
         throw registry_parser_error(error, 0);
     std::vector<std::uint8_t> data(sizeof(Number));
@@ -120,7 +120,7 @@ void readKey(const Registry::Key& key, ptree& node)
             node.data() = std::move(text);
         } else {
             values.push_back(ptree::value_type(value.name, ptree(text)));
-            types.push_back(ptree::value_type(value.name, ptree(FormatDecimal(value.type))));
+            types.push_back(ptree::value_type(value.name, ptree(clocale::FormatDecimal(value.type))));
         }
     }
     if (!values.empty()) {
@@ -143,7 +143,7 @@ void writeKey(const Registry::Key& parent, const std::string& name, const ptree&
             if (types != node.not_found()) {
                 const auto typeEntry = types->second.find(valueName);
                 if (typeEntry != types->second.not_found())
-                    type = static_cast<std::uint32_t>(ParseDecimal<int>(typeEntry->second.data()).value_or(Registry::REG_SZ));
+                    type = static_cast<std::uint32_t>(clocale::ParseDecimal<int>(typeEntry->second.data()).value_or(Registry::REG_SZ));
             }
             check(key.handle().setValue(valueName, type, translate(type, value.data())), "RegSetValueEx failed");
         }
