@@ -1,0 +1,17 @@
+#include "app/ActivableView.h"
+#include "app/QBRGSApp.h"
+
+namespace view {
+
+void ActivableView::ReportActivation(platform::View* self)
+{
+    theApp().activeView.Set(self);
+}
+
+void ActivableView::ReportDestruction(platform::View* self)
+{
+    if (theApp().activeView.Get() == self)
+        theApp().activeView.Set(nullptr);
+}
+
+} // namespace view
