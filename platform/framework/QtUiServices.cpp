@@ -44,6 +44,17 @@ std::vector<ButtonChoice> choicesFor(BoxButtons buttons)
     return {{QMessageBox::Ok, BoxAnswer::Ok}};
 }
 
+QString orderedButtonText(BoxAnswer answer)
+{
+    switch (answer) {
+    case BoxAnswer::Abort: return QStringLiteral("&Abort");
+    case BoxAnswer::Retry: return QStringLiteral("&Retry");
+    case BoxAnswer::Ignore: return QStringLiteral("&Ignore");
+    default: break;
+    }
+    return QString();
+}
+
 QFileDialog::Options noOptions() { return {}; }
 
 } // namespace
@@ -56,12 +67,20 @@ BoxAnswer QtUiServices::messageBox(const std::string& text, const std::string& c
     // Texts carry file names and device replies: never let them be taken for markup.
     box.setTextFormat(Qt::PlainText);
     const auto choices = choicesFor(buttons);
-    for (const auto& choice : choices)
-        box.addButton(choice.button);
-    const auto clicked = static_cast<QMessageBox::StandardButton>(box.exec());
-    for (const auto& choice : choices)
-        if (choice.button == clicked)
-            return choice.answer;
+    // Standard buttons are laid out by their role, which puts Abort last; buttons of one role
+    // keep the order they were added in, so this box reads Abort, Retry, Ignore as on Windows.
+    const bool keepOrder = buttons == BoxButtons::AbortRetryIgnore;
+    std::vector<QAbstractButton*> added;
+    for (const auto& choice : choices) {
+        if (keepOrder)
+            added.push_back(box.addButton(orderedButtonText(choice.answer), QMessageBox::ActionRole));
+        else
+            added.push_back(box.addButton(choice.button));
+    }
+    box.exec();
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        if (box.clickedButton() == added[i])
+            return choices[i].answer;
     // Closed with Esc or the close box: the box's escape answer, as a Windows box gives.
     if (buttons == BoxButtons::AbortRetryIgnore)
         return BoxAnswer::Ignore;
