@@ -211,6 +211,7 @@ void CMainFrame::CreateMenus()
         {ToggleOnline, "Make document online"},
         {cmd::WindowSplit, "S&plit"},
     });
+    AddWindowList(window);
     QMenu* docTest = menuOf("Test", {
         {AntennaTestDialog, "Antena kierunkowa..."},
         {TimeSlotsDialog, "Time slots control..."},

@@ -4,6 +4,7 @@
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "app/PlainView.h"
+#include "app/ShellRegistration.h"
 #include "app/QBRGSDoc.h"
 #include "app/Resource.h"
 #include "core/DebugStream.h"
@@ -118,6 +119,8 @@ bool CQBRGSApp::InitInstance(const QStringList& arguments)
         mainFrame.reset();
         return false;
     }
+
+    RegisterShellFileTypes(QCoreApplication::applicationFilePath());
 
     // Shown before the documents open: an MDI child made while the area is hidden does
     // not become the active one when the window is activated.

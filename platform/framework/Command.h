@@ -48,6 +48,8 @@ inline constexpr CommandId FileMruLast = 57623;    // recent file 8
 inline constexpr CommandId WindowNew = 57648;
 inline constexpr CommandId WindowSplit = 57653;
 inline constexpr CommandId AppExit = 57665;
+inline constexpr CommandId ViewCustomize = 126;
+inline constexpr CommandId WindowsDialog = 131;
 inline constexpr CommandId ViewToolbars = 59392;
 inline constexpr CommandId ViewStatusBar = 59393;
 } // namespace cmd

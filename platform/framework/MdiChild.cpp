@@ -127,6 +127,13 @@ void MdiChild::OnMDIActivate(bool active)
         activeView_->OnActivateView(false, activeView_, activeView_);
 }
 
+QString MdiChild::ShownTitle() const
+{
+    QString title = windowTitle();
+    title.replace(QStringLiteral("[*]"), isWindowModified() ? QStringLiteral("*") : QString());
+    return title;
+}
+
 void MdiChild::CloseFrame()
 {
     closingForDocument_ = true;

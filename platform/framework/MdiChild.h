@@ -62,6 +62,8 @@ public:
     void ActivateFrame();
     // The document's title, with ":n" when the document has several frames.
     void OnUpdateFrameTitle();
+    // The title as its tab shows it: the modified mark "[*]" is a '*' or nothing.
+    QString ShownTitle() const;
 
     // Called by the main frame when this frame became (or stopped being) the active one.
     void OnMDIActivate(bool active);

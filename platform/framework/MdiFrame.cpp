@@ -4,6 +4,8 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/MdiChild.h"
+#include "platform/framework/ToolbarCustomizeDialog.h"
+#include "platform/framework/WindowsDialog.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -21,6 +23,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace platform {
 
@@ -29,6 +32,9 @@ namespace {
 constexpr const char* hookedProperty = "qbrgsHooked";
 constexpr const char* recentEntryProperty = "qbrgsRecentEntry";
 constexpr const char* recentAnchorProperty = "qbrgsRecentAnchor";
+constexpr const char* windowEntryProperty = "qbrgsWindowEntry";
+// The Window menu lists this many windows; the windows dialog reaches the rest.
+constexpr int listedWindows = 9;
 // Toolbars have no "about to show"; their entries follow the state this often.
 constexpr int toolbarUpdateMs = 250;
 
@@ -61,6 +67,7 @@ MdiFrame::MdiFrame(DocManager& docManager, QWidget* parent) : QMainWindow(parent
     mdiArea_->setDocumentMode(true);
     setCentralWidget(mdiArea_);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MdiFrame::OnSubWindowActivated);
+    SetUpTabs();
 
     setAcceptDrops(true);
     setWindowTitle(QCoreApplication::applicationName());
@@ -77,6 +84,8 @@ MdiFrame::MdiFrame(DocManager& docManager, QWidget* parent) : QMainWindow(parent
         ui.Enable();
         ui.SetCheck(!statusBar()->isHidden());
     });
+    OnCommand(cmd::ViewCustomize, [this] { OnViewCustomize(); });
+    OnCommand(cmd::WindowsDialog, [this] { OnWindowsDialog(); });
 }
 
 MdiFrame::~MdiFrame()
@@ -154,8 +163,11 @@ void MdiFrame::UpdateCommandUi()
 QAction* MdiFrame::AddCommand(QWidget* container, CommandId id, const QString& text, const QIcon& icon)
 {
     QAction* action = NewCommandAction(id, text, this);
-    if (!icon.isNull())
+    if (!icon.isNull()) {
         action->setIcon(icon);
+        if (qobject_cast<QToolBar*>(container))
+            commandImages_.emplace(id, icon);
+    }
     connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
     container->addAction(action);
     if (auto* menu = qobject_cast<QMenu*>(container))
@@ -209,8 +221,144 @@ QMenu* MdiFrame::ToolbarsAndPanesMenu(const QString& title)
         menu->addSeparator();
         for (QDockWidget* dock : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
             menu->addAction(dock->toggleViewAction());
+        menu->addSeparator();
+        QAction* customize = NewCommandAction(cmd::ViewCustomize, QStringLiteral("Customize..."), menu);
+        connect(customize, &QAction::triggered, this, [this] { ExecuteCommand(cmd::ViewCustomize); });
+        menu->addAction(customize);
     });
     return menu;
+}
+
+QMenu* MdiFrame::createPopupMenu()
+{
+    QMenu* menu = QMainWindow::createPopupMenu();
+    if (!menu)
+        menu = new QMenu(this);
+    menu->addSeparator();
+    QAction* customize = NewCommandAction(cmd::ViewCustomize, QStringLiteral("Customize..."), menu);
+    connect(customize, &QAction::triggered, this, [this] { ExecuteCommand(cmd::ViewCustomize); });
+    menu->addAction(customize);
+    return menu;
+}
+
+void MdiFrame::AddWindowList(QMenu* menu)
+{
+    HookMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowList(menu); });
+    FillWindowList(menu);
+}
+
+void MdiFrame::FillWindowList(QMenu* menu)
+{
+    for (QAction* action : menu->actions())
+        if (action->property(windowEntryProperty).toBool())
+            delete action;
+    auto mark = [](QAction* action) {
+        action->setProperty(windowEntryProperty, true);
+        return action;
+    };
+    mark(menu->addSeparator());
+    MdiChild* active = MDIGetActive();
+    int number = 0;
+    for (MdiChild* child : GetChildFrames()) {
+        if (++number > listedWindows)
+            break;
+        QString shown = child->ShownTitle();
+        shown.replace(u'&', QStringLiteral("&&"));
+        QAction* entry = mark(menu->addAction(QStringLiteral("&%1 %2").arg(number).arg(shown)));
+        // Only the active window carries a mark, as in the Windows menu of old.
+        entry->setCheckable(child == active);
+        entry->setChecked(child == active);
+        connect(entry, &QAction::triggered, child, [child] { child->ActivateFrame(); });
+    }
+    QAction* dialog = mark(NewCommandAction(cmd::WindowsDialog, QStringLiteral("&Windows..."), menu));
+    connect(dialog, &QAction::triggered, this, [this] { ExecuteCommand(cmd::WindowsDialog); });
+    menu->addAction(dialog);
+}
+
+void MdiFrame::SetUpTabs()
+{
+    tabBar_ = mdiArea_->findChild<QTabBar*>();
+    if (!tabBar_)
+        return;
+    tabBar_->setExpanding(false);
+    tabBar_->installEventFilter(this);
+    connect(tabBar_, &QTabBar::currentChanged, this, &MdiFrame::UpdateTabs);
+
+    documentMenu_ = new QMenu(this);
+    connect(documentMenu_, &QMenu::aboutToShow, this, [this] {
+        documentMenu_->clear();
+        MdiChild* active = MDIGetActive();
+        for (MdiChild* child : GetChildFrames()) {
+            QAction* entry = documentMenu_->addAction(child->ShownTitle());
+            entry->setCheckable(child == active);
+            entry->setChecked(child == active);
+            connect(entry, &QAction::triggered, child, [child] { child->ActivateFrame(); });
+        }
+    });
+    documentButton_ = new QToolButton(mdiArea_);
+    documentButton_->setObjectName(QStringLiteral("documentMenuButton"));
+    documentButton_->setArrowType(Qt::DownArrow);
+    documentButton_->setAutoRaise(true);
+    documentButton_->setPopupMode(QToolButton::InstantPopup);
+    documentButton_->setMenu(documentMenu_);
+    documentButton_->setToolTip(QStringLiteral("Active documents"));
+    documentButton_->hide();
+}
+
+bool MdiFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // The area lays its tab row over its whole width; the row gives up room at its end for
+    // the document button, which follows it.
+    if (watched == tabBar_ && documentButton_) {
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Hide: {
+            const int side = tabBar_->height();
+            const int room = mdiArea_->width() - tabBar_->x() - side;
+            if (tabBar_->width() > room && room > 0) {
+                tabBar_->resize(room, tabBar_->height());
+                break;
+            }
+            documentButton_->setGeometry(tabBar_->x() + tabBar_->width(), tabBar_->y(), side, side);
+            documentButton_->setVisible(tabBar_->isVisible());
+            documentButton_->raise();
+            break;
+        }
+        default: break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MdiFrame::UpdateTabs()
+{
+    if (!tabBar_)
+        return;
+    const int current = tabBar_->currentIndex();
+    for (int i = 0; i < tabBar_->count(); ++i) {
+        tabBar_->setTabIcon(i, QIcon());
+        for (auto side : {QTabBar::LeftSide, QTabBar::RightSide})
+            if (QWidget* button = tabBar_->tabButton(i, side))
+                button->setVisible(i == current);
+    }
+}
+
+void MdiFrame::OnViewCustomize()
+{
+    auto* bar = findChild<QToolBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!bar)
+        return;
+    ToolbarCustomizeDialog dialog(*bar, this);
+    dialog.exec();
+}
+
+void MdiFrame::OnWindowsDialog()
+{
+    WindowsDialog dialog(*this);
+    dialog.exec();
 }
 
 void MdiFrame::SetMenus(std::vector<QMenu*> frameMenus, std::vector<QMenu*> documentMenus)
@@ -239,9 +387,14 @@ void MdiFrame::HookMenu(QMenu* menu)
         return;
     menu->setProperty(hookedProperty, true);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-        for (QAction* action : menu->actions())
-            if (const CommandId id = CommandOf(*action))
-                QueryCommand(*this, id).ApplyTo(*action);
+        for (QAction* action : menu->actions()) {
+            const CommandId id = CommandOf(*action);
+            if (!id)
+                continue;
+            QueryCommand(*this, id).ApplyTo(*action);
+            if (const auto image = commandImages_.find(id); image != commandImages_.end() && action->icon().isNull())
+                action->setIcon(image->second);
+        }
     });
 }
 
@@ -303,6 +456,13 @@ void MdiFrame::SaveLayout() const
     QSettings settings = FrameworkSettings();
     settings.setValue(QStringLiteral("MainFrame/Geometry"), saveGeometry());
     settings.setValue(QStringLiteral("MainFrame/State"), saveState());
+    for (QToolBar* bar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+        QStringList hidden;
+        for (QAction* action : bar->actions())
+            if (const CommandId id = CommandOf(*action); id && !action->isVisible())
+                hidden.append(QString::number(id));
+        settings.setValue(QStringLiteral("MainFrame/HiddenButtons/") + bar->objectName(), hidden);
+    }
 }
 
 void MdiFrame::RestoreLayout()
@@ -311,6 +471,13 @@ void MdiFrame::RestoreLayout()
     if (!restoreGeometry(settings.value(QStringLiteral("MainFrame/Geometry")).toByteArray()))
         resize(1200, 800);
     restoreState(settings.value(QStringLiteral("MainFrame/State")).toByteArray());
+    for (QToolBar* bar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+        const QStringList hidden =
+            settings.value(QStringLiteral("MainFrame/HiddenButtons/") + bar->objectName()).toStringList();
+        for (QAction* action : bar->actions())
+            if (const CommandId id = CommandOf(*action))
+                action->setVisible(!hidden.contains(QString::number(id)));
+    }
 }
 
 void MdiFrame::UpdateFrameTitle()
@@ -363,6 +530,7 @@ void MdiFrame::OnSubWindowActivated(QMdiSubWindow* window)
     }
     ApplyMenus();
     UpdateFrameTitle();
+    UpdateTabs();
 }
 
 void MdiFrame::OnWindowNew()

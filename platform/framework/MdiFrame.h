@@ -27,9 +27,12 @@
 //
 // Commands of menus, toolbars and shortcuts are routed as Command.h says, starting at the
 // active child frame. The frame handles Exit (57665), New Window (57648), the status bar
-// toggle (59393) and the toolbars-and-panes menu (59392). Files dropped on the window open.
-// The window geometry and the bar/pane layout are saved in QSettings("Vormhold", "QBR-GS")
-// when the window closes and restored by LoadFrame. The program runs in the Fusion style
+// toggle (59393), the toolbars-and-panes menu (59392) with its "Customize..." (126), and the
+// windows dialog (131). Files dropped on the window open. Document tabs carry no icons and a
+// close button on the active tab only; a button at the end of the tab row lists the
+// documents. Menu entries show the image of the toolbar button of the same command.
+// The window geometry, the bar/pane layout and the toolbar buttons hidden by "Customize..."
+// are saved in QSettings("Vormhold", "QBR-GS") when the window closes and restored by LoadFrame. The program runs in the Fusion style
 // (QApplication::setStyle("Fusion") in main).
 
 #include "platform/framework/Command.h"
@@ -39,14 +42,17 @@
 #include <QPointer>
 #include <QSize>
 
+#include <map>
 #include <vector>
 
 class QDockWidget;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QTabBar;
 class QTimer;
 class QToolBar;
+class QToolButton;
 
 namespace platform {
 
@@ -86,8 +92,14 @@ public:
     QAction* AddCommand(QWidget* container, CommandId id, const QString& text, const QIcon& icon = {});
     // The recent-file entries (57616...), kept current; "Recent File" (disabled) when empty.
     void AddRecentFileList(QMenu* menu);
-    // The popup listing toolbars and panes (59392, "&Toolbars and Docking Windows").
+    // The popup listing toolbars and panes (59392, "&Toolbars and Docking Windows"), ending
+    // in "Customize...".
     QMenu* ToolbarsAndPanesMenu(const QString& title);
+    // The open windows at the end of a Window menu ("&1 title" ..., the active one checked),
+    // then "&Windows..." (131).
+    void AddWindowList(QMenu* menu);
+    // The menu of the button at the end of the tab row: one entry per open window.
+    QMenu* DocumentMenu() const { return documentMenu_; }
     // The menus of the menu bar without a document and with an active document frame.
     void SetMenus(std::vector<QMenu*> frameMenus, std::vector<QMenu*> documentMenus);
 
@@ -110,6 +122,10 @@ protected:
     // Builds menus, bars and panes; 0 on success, -1 to fail. The base does nothing.
     virtual int OnCreate();
 
+    // The toolbars' context menu, with "Customize..." under the bars and panes.
+    QMenu* createPopupMenu() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -121,6 +137,11 @@ private:
     void RestoreLayout();
     void HookMenu(QMenu* menu);
     void FillRecentFiles(QMenu* menu);
+    void FillWindowList(QMenu* menu);
+    void SetUpTabs();
+    void UpdateTabs();
+    void OnViewCustomize();
+    void OnWindowsDialog();
 
     DocManager& docManager_;
     QMdiArea* mdiArea_ = nullptr;
@@ -131,6 +152,11 @@ private:
     bool showingDocumentMenus_ = false;
     std::vector<QLabel*> panes_;
     QTimer* idleUpdate_ = nullptr;
+    QTabBar* tabBar_ = nullptr;
+    QToolButton* documentButton_ = nullptr;
+    QMenu* documentMenu_ = nullptr;
+    // Toolbar images by command, shown beside the menu entries of the same command.
+    std::map<CommandId, QIcon> commandImages_;
 };
 
 } // namespace platform

@@ -3,6 +3,8 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/MdiChild.h"
 #include "platform/framework/MdiFrame.h"
+#include "platform/framework/ToolbarCustomizeDialog.h"
+#include "platform/framework/WindowsDialog.h"
 #include "platform/framework/View.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScriptedUiServices.h"
@@ -17,9 +19,15 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QMimeData>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <filesystem>
 #include <fstream>
@@ -549,6 +557,179 @@ TEST_F(Framework, StatusBarPanesHoldTheirTexts)
     EXPECT_EQ(frame.GetPaneText(1), "Rozłączony");
     EXPECT_EQ(frame.GetPaneText(2), "GPS No Lock");
     EXPECT_EQ(frame.GetPaneText(3), QString());
+}
+
+// Runs `inside` on the modal dialog of type T that `open` shows, then lets the test read it.
+template <typename T>
+void WithModalDialog(const std::function<void()>& open, const std::function<void(T&)>& inside)
+{
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        inside(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    open();
+}
+
+QStringList EntryTexts(QMenu& menu)
+{
+    emit menu.aboutToShow();
+    QStringList texts;
+    for (QAction* action : menu.actions())
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+TEST_F(Framework, WindowMenuListsTheOpenWindowsThenTheWindowsDialog)
+{
+    auto* window = new QMenu("&Window", &frame);
+    frame.AddCommand(window, platform::cmd::WindowSplit, "S&plit");
+    frame.AddWindowList(window);
+    EXPECT_EQ(EntryTexts(*window), (QStringList{"S&plit", "-", "&Windows..."}));
+
+    platform::Document* first = docs.OnFileNew();
+    platform::Document* second = docs.OnFileNew();
+    EXPECT_EQ(EntryTexts(*window), (QStringList{"S&plit", "-", "&1 Text1", "&2 Text2", "&Windows..."}));
+    EXPECT_TRUE(window->actions()[3]->isChecked());
+    EXPECT_FALSE(window->actions()[2]->isChecked());
+
+    window->actions()[2]->trigger();
+    EXPECT_EQ(frame.MDIGetActive(), first->GetFrames().front());
+    EXPECT_NE(frame.MDIGetActive(), second->GetFrames().front());
+    EXPECT_TRUE(window->actions().back()->isEnabled());
+}
+
+TEST_F(Framework, WindowsDialogActivatesAndClosesTheChosenWindows)
+{
+    platform::Document* first = docs.OnFileNew();
+    docs.OnFileNew();
+    docs.OnFileNew();
+    ASSERT_EQ(FrameCount(), 3u);
+
+    WithModalDialog<platform::WindowsDialog>([&] { frame.ExecuteCommand(platform::cmd::WindowsDialog); },
+                                             [&](platform::WindowsDialog& dialog) {
+        QListWidget* list = dialog.List();
+        ASSERT_EQ(list->count(), 3);
+        EXPECT_EQ(list->item(0)->text(), "Text1");
+        EXPECT_TRUE(list->item(2)->isSelected());
+        list->clearSelection();
+        list->item(0)->setSelected(true);
+        dialog.findChild<QPushButton*>("activate")->click();
+    });
+    EXPECT_EQ(frame.MDIGetActive(), first->GetFrames().front());
+
+    WithModalDialog<platform::WindowsDialog>([&] { frame.ExecuteCommand(platform::cmd::WindowsDialog); },
+                                             [&](platform::WindowsDialog& dialog) {
+        QListWidget* list = dialog.List();
+        list->clearSelection();
+        list->item(1)->setSelected(true);
+        list->item(2)->setSelected(true);
+        dialog.findChild<QPushButton*>("close")->click();
+        EXPECT_EQ(list->count(), 1);
+    });
+    EXPECT_EQ(FrameCount(), 1u);
+    EXPECT_EQ(docs.GetDocuments().size(), 1u);
+}
+
+TEST_F(Framework, WindowsDialogCloseStopsWhereTheUserKeepsAModifiedDocument)
+{
+    platform::Document* kept = docs.OnFileNew();
+    kept->SetModifiedFlag();
+    docs.OnFileNew();
+    ui.answerNextBox(platform::BoxAnswer::Cancel);
+
+    WithModalDialog<platform::WindowsDialog>([&] { frame.ExecuteCommand(platform::cmd::WindowsDialog); },
+                                             [&](platform::WindowsDialog& dialog) {
+        dialog.List()->selectAll();
+        dialog.findChild<QPushButton*>("close")->click();
+        EXPECT_EQ(dialog.List()->count(), 2);
+    });
+    EXPECT_EQ(FrameCount(), 2u);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+}
+
+TEST_F(Framework, CustomizeHidesToolbarButtonsAndTheChoiceIsKeptWithTheLayout)
+{
+    QToolBar* bar = frame.AddToolBar("Standard", "Toolbar129");
+    QAction* fileNew = frame.AddCommand(bar, platform::cmd::FileNew, "New");
+    QAction* fileOpen = frame.AddCommand(bar, platform::cmd::FileOpen, "Open");
+
+    WithModalDialog<platform::ToolbarCustomizeDialog>([&] { frame.ExecuteCommand(platform::cmd::ViewCustomize); },
+                                                      [&](platform::ToolbarCustomizeDialog& dialog) {
+        ASSERT_EQ(dialog.List()->count(), 2);
+        dialog.List()->item(1)->setCheckState(Qt::Unchecked);
+        dialog.accept();
+    });
+    EXPECT_TRUE(fileNew->isVisible());
+    EXPECT_FALSE(fileOpen->isVisible());
+    frame.SaveLayout();
+
+    {
+        platform::DocManager otherDocs;
+        TraceFrame restarted{otherDocs};
+        QToolBar* again = restarted.AddToolBar("Standard", "Toolbar129");
+        QAction* openAgain = restarted.AddCommand(again, platform::cmd::FileOpen, "Open");
+        restarted.LoadFrame();
+        EXPECT_FALSE(openAgain->isVisible());
+    }
+
+    WithModalDialog<platform::ToolbarCustomizeDialog>([&] { frame.ExecuteCommand(platform::cmd::ViewCustomize); },
+                                                      [&](platform::ToolbarCustomizeDialog& dialog) {
+        EXPECT_EQ(dialog.List()->item(1)->checkState(), Qt::Unchecked);
+        dialog.findChild<QPushButton*>("reset")->click();
+        dialog.accept();
+    });
+    EXPECT_TRUE(fileOpen->isVisible());
+    frame.SaveLayout();
+}
+
+TEST_F(Framework, DocumentTabsHaveNoIconsAndACloseButtonOnTheActiveTabOnly)
+{
+    frame.show();
+    docs.OnFileNew();
+    docs.OnFileNew();
+    platform::Document* last = docs.OnFileNew();
+    QTabBar* tabs = frame.MdiArea()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 3);
+    for (int i = 0; i < tabs->count(); ++i) {
+        EXPECT_TRUE(tabs->tabIcon(i).isNull()) << i;
+        QWidget* close = tabs->tabButton(i, QTabBar::RightSide);
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->isVisibleTo(tabs), i == tabs->currentIndex()) << i;
+    }
+    EXPECT_EQ(tabs->currentIndex(), 2);
+
+    tabs->setCurrentIndex(0);
+    EXPECT_TRUE(tabs->tabButton(0, QTabBar::RightSide)->isVisibleTo(tabs));
+    EXPECT_FALSE(tabs->tabButton(2, QTabBar::RightSide)->isVisibleTo(tabs));
+
+    QMenu* documents = frame.DocumentMenu();
+    ASSERT_NE(documents, nullptr);
+    EXPECT_EQ(EntryTexts(*documents), (QStringList{"Text1", "Text2", "Text3"}));
+    documents->actions()[2]->trigger();
+    EXPECT_EQ(frame.MDIGetActive(), last->GetFrames().front());
+    auto* button = frame.MdiArea()->findChild<QWidget*>("documentMenuButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_GE(button->x(), tabs->x() + tabs->width());
+    EXPECT_LE(button->x() + button->width(), frame.MdiArea()->width());
+}
+
+TEST_F(Framework, MenuEntriesShowTheImageOfTheirToolbarButton)
+{
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    auto* file = new QMenu("&File", &frame);
+    QAction* menuSave = frame.AddCommand(file, platform::cmd::FileSave, "&Save");
+    QAction* menuClose = frame.AddCommand(file, platform::cmd::FileClose, "&Close");
+    QToolBar* bar = frame.AddToolBar("Standard", "Toolbar129");
+    frame.AddCommand(bar, platform::cmd::FileSave, "Save", QIcon(red));
+    emit file->aboutToShow();
+    EXPECT_FALSE(menuSave->icon().isNull());
+    EXPECT_TRUE(menuClose->icon().isNull());
 }
 
 } // namespace

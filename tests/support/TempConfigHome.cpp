@@ -29,6 +29,7 @@ TempFolder::~TempFolder()
 TempConfigHome::TempConfigHome() : folder(makeTempFolder())
 {
     setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     setenv("HOME", folder.c_str(), 1);
 }
 

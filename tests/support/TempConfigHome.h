@@ -4,8 +4,8 @@
 
 namespace testsupport {
 
-// Points XDG_CONFIG_HOME (and HOME) at a fresh temporary folder for the object's
-// lifetime, so no test ever reads or writes the user's own settings.
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME and HOME at a fresh temporary folder for the
+// object's lifetime, so no test ever reads or writes the user's own settings or desktop files.
 class TempConfigHome {
 public:
     TempConfigHome();
