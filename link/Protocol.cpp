@@ -247,21 +247,43 @@ void Protocol::ReadLoop()
 
 void Protocol::ReceiveBytes(std::span<const std::uint8_t> bytes)
 {
-    for (const std::uint8_t byte : bytes) {
-        if (ParseByte(byte) == linkstatus::Ok && parserState == 0)
-            HandleFrame();
+    for (const std::uint8_t byte : bytes)
+        Consume(byte);
+}
+
+void Protocol::Consume(std::uint8_t byte)
+{
+    const LinkStatus result = ParseByte(byte);
+    if (result == linkstatus::Ok && parserState == 0) {
+        HandleFrame();
+        return;
     }
+    if (result != linkstatus::BadChecksum)
+        return;
+    // A 0x42 in line noise opens a false frame whose length swallows the real frame behind
+    // it; dropping all its bytes would lose that frame each time. So the search for a sync
+    // byte starts again right after the one that failed. Each pass scans a shorter tail, so
+    // the nesting ends within a frame's length.
+    std::uint8_t again[sizeof rxBytes];
+    const int count = rxByteCount;
+    std::copy_n(rxBytes, count, again);
+    for (int i = 0; i < count; ++i)
+        Consume(again[i]);
 }
 
 LinkStatus Protocol::ParseByte(std::uint8_t byte)
 {
     LinkStatus result = linkstatus::Ok;
+    if (parserState >= 1 && parserState <= 5)
+        rxBytes[rxByteCount++] = byte;
     switch (parserState) {
     case 0:
-        if (byte == SyncByte)
+        if (byte == SyncByte) {
             parserState = 1;
-        else
+            rxByteCount = 0;
+        } else {
             result = linkstatus::NoSync;
+        }
         break;
     case 1:
         rxLength = byte & 0x3F;

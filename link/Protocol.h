@@ -99,6 +99,8 @@ private:
     LinkStatus Finish(LinkStatus result);
     int FreshStamp() const;
     void ReadLoop();
+    // ParseByte, then a complete frame handled, or a failed one's bytes scanned again.
+    void Consume(std::uint8_t byte);
     void HandleFrame();
     void NotifyCallbacks();
 
@@ -118,6 +120,10 @@ private:
     int rxStamp = 0;
     std::uint8_t rxCommand = 0;
     std::uint8_t rxPayload[MaxReceivePayload + 1] = {};
+    // Every byte of the frame being received after its sync byte, its sum included: where a
+    // false sync opened the frame, the real frames it swallowed are in here.
+    std::uint8_t rxBytes[MaxReceivePayload + FrameOverhead] = {};
+    int rxByteCount = 0;
 
     int telemetrySeq = 0;
     int replySeq = 0;
