@@ -381,6 +381,22 @@ TEST(CMainFrame, FramDumpStopsAtAFailedReadTellsTheUserAndKeepsTheOldFile)
     EXPECT_EQ(requests.back().payload, (std::vector<std::uint8_t>{1}));
 }
 
+TEST(CMainFrame, FramDumpWithTheLinkClosedReportsTheReadsStatus)
+{
+    Environment env;
+    auto app = env.StartApp();
+    ASSERT_EQ(app->serialPort.isOpen, 0);
+    env.ui.chooseNextFile((env.files / "fram.hex").string());
+    env.ui.answerNextBox(BoxAnswer::Ignore);   // telemetry off failed
+    env.ui.answerNextBox(BoxAnswer::Ignore);   // telemetry on failed
+    env.ui.answerNextBox(BoxAnswer::Ok);
+    ASSERT_TRUE(app->MainFrame()->ExecuteCommand(commandid::SaveFram));
+    ASSERT_EQ(env.ui.boxes.size(), 3u);
+    EXPECT_EQ(env.ui.boxes.back().text,
+              "Reading the FRAM at address 0x0000 failed (status 1); no file was written.");
+    EXPECT_FALSE(std::filesystem::exists(env.files / "fram.hex"));
+}
+
 TEST(CMainFrame, FramDumpToAFileThatCannotBeCreatedSendsNothing)
 {
     Environment env;
