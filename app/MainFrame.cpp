@@ -266,6 +266,16 @@ void CMainFrame::OpenModem()
         return;
     SetPaneText(linkPane, QString("Nasłuchuje COM%1 %2").arg(port).arg(baud));
     app.protocol.AddFrameCallback([this] { PostFrameNotification(); });
+    app.protocol.SetLinkLostCallback(
+        [this] { QMetaObject::invokeMethod(this, [this] { OnLinkLost(); }, Qt::QueuedConnection); });
+}
+
+void CMainFrame::OnLinkLost()
+{
+    if (!app.protocol.LinkLost())
+        return;
+    StopModem();
+    SetPaneText(linkPane, "Rozłączony");
 }
 
 void CMainFrame::StopModem()

@@ -44,6 +44,7 @@ LinkStatus Protocol::Start(int portNumber, int baud)
     if (readerThread.joinable())
         readerThread.join();
     stopRequested.store(false);
+    linkLost.store(false);
     parserState = 0;
     {
         std::lock_guard guard(replyLock);
@@ -184,6 +185,13 @@ void Protocol::ClearCallbacks()
 {
     std::lock_guard guard(telemetryLock);
     callbacks.clear();
+    linkLostCallback = nullptr;
+}
+
+void Protocol::SetLinkLostCallback(FrameCallback callback)
+{
+    std::lock_guard guard(telemetryLock);
+    linkLostCallback = std::move(callback);
 }
 
 LinkStatus Protocol::BeginRawSession()
@@ -229,8 +237,15 @@ void Protocol::ReadLoop()
     std::uint8_t buffer[ReadChunk];
     while (!stopRequested.load()) {
         std::size_t count = 0;
-        if (port.Read(buffer, sizeof buffer, count) != linkstatus::Ok)
+        if (port.Read(buffer, sizeof buffer, count) != linkstatus::Ok) {
+            // A hung-up device never reads again; polling it would only burn the processor
+            // while the owner goes on showing a live link.
+            if (port.handle.HungUp()) {
+                ReportLinkLost();
+                return;
+            }
             continue;
+        }
         if (rawSession.load()) {
             // Whatever the parser held belongs to the frames before the session.
             parserState = 0;
@@ -345,6 +360,15 @@ void Protocol::HandleFrame()
     replyQueue.push_back(Frame{replySeq++, rxCommand, rxStamp, std::move(payload)});
     replySignalled = true;
     replyEvent.notify_all();
+}
+
+void Protocol::ReportLinkLost()
+{
+    linkLost.store(true);
+    DebugStream() << "Thread: the port hung up, reader ends";
+    std::lock_guard guard(telemetryLock);
+    if (linkLostCallback)
+        linkLostCallback();
 }
 
 void Protocol::NotifyCallbacks()

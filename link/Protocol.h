@@ -69,7 +69,15 @@ public:
     // Callbacks run on the reader thread under the telemetry lock, once per telemetry frame:
     // they must return at once and must not call back into Protocol.
     void AddFrameCallback(FrameCallback callback);
+    // Clears the frame callbacks and the link-lost callback.
     void ClearCallbacks();
+
+    // Runs once on the reader thread, under the telemetry lock like the frame callbacks, when
+    // the port hung up (the peer died, the adapter was pulled); the reader ends right after
+    // it, so the owner stops the link on its own thread.
+    void SetLinkLostCallback(FrameCallback callback);
+    // True from the reader's hang-up until the next Start.
+    bool LinkLost() const { return linkLost.load(); }
 
     // Raw session: while it lasts the reader thread queues the port's bytes for ReadRaw instead
     // of parsing frames; afterwards the parser starts clean. BeginRawSession gives 1 when the
@@ -103,6 +111,7 @@ private:
     void Consume(std::uint8_t byte);
     void HandleFrame();
     void NotifyCallbacks();
+    void ReportLinkLost();
 
     RS232& port;
     const platform::Clock& clock;
@@ -111,6 +120,7 @@ private:
     std::thread readerThread;
     std::atomic<LinkStatus> status{0};
     std::atomic<bool> stopRequested{false};
+    std::atomic<bool> linkLost{false};
 
     // Receive state machine; only the reader (or whoever feeds ReceiveBytes) touches it.
     int parserState = 0;
@@ -135,6 +145,7 @@ private:
     std::mutex telemetryLock;
     FrameQueue telemetryQueue;
     std::vector<FrameCallback> callbacks;
+    FrameCallback linkLostCallback;
 
     std::mutex replyLock;
     FrameQueue replyQueue;

@@ -339,6 +339,36 @@ TEST_F(ProtocolOverPty, StopsAndStartsRepeatedlyWhileTelemetryStreams)
     }
 }
 
+TEST_F(ProtocolOverPty, AHangUpIsReportedOnceAndTheNextStartForgetsIt)
+{
+    autopilot.SetTelemetrySource([] { return sim::AutopilotSim::TelemetryFrame{2, {1, 2, 3}}; });
+    autopilot.SetTelemetryRate(200);
+    std::atomic<int> lost{0};
+    ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok);
+    protocol.SetLinkLostCallback([&] { ++lost; });
+    Protocol::FrameQueue frames;
+    ASSERT_TRUE(WaitForTelemetry(3, frames));
+    EXPECT_FALSE(protocol.LinkLost());
+
+    autopilot.Stop();   // the pty's master closes under the running reader
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (lost.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(lost.load(), 1);
+    EXPECT_TRUE(protocol.LinkLost());
+    EXPECT_EQ(port.isOpen.load(), 1) << "the owner stops the link, not the reader";
+    protocol.ClearCallbacks();
+    EXPECT_EQ(protocol.Stop(), linkstatus::Ok);
+    EXPECT_TRUE(protocol.LinkLost()) << "a stop leaves the report for its owner";
+
+    ASSERT_TRUE(autopilot.Start(ComNumber));
+    ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok);
+    EXPECT_FALSE(protocol.LinkLost());
+    frames.clear();
+    EXPECT_TRUE(WaitForTelemetry(3, frames));
+}
+
 TEST_F(ProtocolOverPty, RequestGetsTheReplyWithItsStamp)
 {
     ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok);
