@@ -90,8 +90,9 @@ public:
     LinkStatus WriteRaw(const std::uint8_t* data, std::size_t n);
 
     // What the reader thread does with the bytes of each read: parse them and queue the
-    // complete frames. Public so the parser runs without a port (tests, fuzzing); only one
-    // thread may feed it, so not while the link runs.
+    // complete frames; the bytes of a frame that fails its sum are scanned again from the one
+    // after its sync byte. Public so the parser runs without a port (tests, fuzzing); only
+    // one thread may feed it, so not while the link runs.
     void ReceiveBytes(std::span<const std::uint8_t> bytes);
 
     // One step of the receive state machine: 0, 7, 9 or 10. A frame is complete when it
