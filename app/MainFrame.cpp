@@ -267,6 +267,16 @@ void CMainFrame::OpenModem()
         return;
     SetPaneText(linkPane, QString("Nasłuchuje COM%1 %2").arg(port).arg(baud));
     app.protocol.AddFrameCallback([this] { PostFrameNotification(); });
+    app.protocol.SetLinkLostCallback(
+        [this] { QMetaObject::invokeMethod(this, [this] { OnLinkLost(); }, Qt::QueuedConnection); });
+}
+
+void CMainFrame::OnLinkLost()
+{
+    if (!app.protocol.LinkLost())
+        return;
+    StopModem();
+    SetPaneText(linkPane, "Rozłączony");
 }
 
 void CMainFrame::StopModem()
@@ -430,15 +440,18 @@ void CMainFrame::OnSaveFram()
         const std::uint8_t request[3] = {static_cast<std::uint8_t>(address & 0xFF),
                                          static_cast<std::uint8_t>(address >> 8), framLineBytes};
         int replyLength = 0;
-        modem.lastStatus = app.protocol.Transceive(command::ReadFram, request, 3, reply, replyLength,
-                                                   requestTimeoutMs, framLineBytes);
-        if (modem.lastStatus != linkstatus::Ok) {
+        const LinkStatus read = app.protocol.Transceive(command::ReadFram, request, 3, reply, replyLength,
+                                                        requestTimeoutMs, framLineBytes);
+        modem.lastStatus = read;
+        if (read != linkstatus::Ok) {
             // A line from a failed read would be taken for the autopilot's configuration.
             file.cancelWriting();
+            // Switching telemetry back on records its own status (or the user's answer to its
+            // box) over the read's, so the read's is kept apart for the message.
             modem.SetTelemetryMode(1);
             TellUser(clocale::Format("Reading the FRAM at address 0x%.4X failed (status %d); "
                                      "no file was written.",
-                                     address, modem.lastStatus));
+                                     address, read));
             return;
         }
         std::string line = clocale::Format("%.4X: ", address);

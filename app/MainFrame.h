@@ -20,11 +20,13 @@ class PortWatcher;
 // The main window: menus 128 (no document) and 130 (a document), the toolbar, the status
 // bar (pane 1 the link state, pane 2 the GPS state), the "Properties" and "Readings"
 // panes. It owns the link's life cycle (opened when the frame is created, toggled by
-// command 32771, opened on a port arrival, stopped on a removal and at destruction) and
-// turns queued telemetry into decoded values, online records and pane refreshes.
+// command 32771, opened on a port arrival, stopped on a removal, when the port hangs up and
+// at destruction) and turns queued telemetry into decoded values, online records and pane
+// refreshes.
 //
-// Threads: only PostFrameNotification runs on the reader thread; it only queues a call
-// of OnTelemetryFrames on the user-interface thread, where everything else runs.
+// Threads: only PostFrameNotification and the link-lost callback run on the reader thread;
+// they only queue a call of OnTelemetryFrames or OnLinkLost on the user-interface thread,
+// where everything else runs.
 class CMainFrame : public platform::MdiFrame {
     Q_OBJECT
 public:
@@ -42,6 +44,10 @@ public:
     // Clears the callbacks, then stops the link; the status bar keeps its text.
     void StopModem();
     void OnToggleConnection();
+    // The reader found the port hung up: the link stops and pane 1 reads "Rozłączony"; the
+    // port watcher opens it again when the COM name leads to a device again. A report that a
+    // later start has overtaken changes nothing.
+    void OnLinkLost();
 
     // The reader thread's callback.
     void PostFrameNotification();

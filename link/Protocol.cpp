@@ -44,6 +44,7 @@ LinkStatus Protocol::Start(int portNumber, int baud)
     if (readerThread.joinable())
         readerThread.join();
     stopRequested.store(false);
+    linkLost.store(false);
     parserState = 0;
     {
         std::lock_guard guard(replyLock);
@@ -184,6 +185,13 @@ void Protocol::ClearCallbacks()
 {
     std::lock_guard guard(telemetryLock);
     callbacks.clear();
+    linkLostCallback = nullptr;
+}
+
+void Protocol::SetLinkLostCallback(FrameCallback callback)
+{
+    std::lock_guard guard(telemetryLock);
+    linkLostCallback = std::move(callback);
 }
 
 LinkStatus Protocol::BeginRawSession()
@@ -229,8 +237,15 @@ void Protocol::ReadLoop()
     std::uint8_t buffer[ReadChunk];
     while (!stopRequested.load()) {
         std::size_t count = 0;
-        if (port.Read(buffer, sizeof buffer, count) != linkstatus::Ok)
+        if (port.Read(buffer, sizeof buffer, count) != linkstatus::Ok) {
+            // A hung-up device never reads again; polling it would only burn the processor
+            // while the owner goes on showing a live link.
+            if (port.handle.HungUp()) {
+                ReportLinkLost();
+                return;
+            }
             continue;
+        }
         if (rawSession.load()) {
             // Whatever the parser held belongs to the frames before the session.
             parserState = 0;
@@ -247,21 +262,43 @@ void Protocol::ReadLoop()
 
 void Protocol::ReceiveBytes(std::span<const std::uint8_t> bytes)
 {
-    for (const std::uint8_t byte : bytes) {
-        if (ParseByte(byte) == linkstatus::Ok && parserState == 0)
-            HandleFrame();
+    for (const std::uint8_t byte : bytes)
+        Consume(byte);
+}
+
+void Protocol::Consume(std::uint8_t byte)
+{
+    const LinkStatus result = ParseByte(byte);
+    if (result == linkstatus::Ok && parserState == 0) {
+        HandleFrame();
+        return;
     }
+    if (result != linkstatus::BadChecksum)
+        return;
+    // A 0x42 in line noise opens a false frame whose length swallows the real frame behind
+    // it; dropping all its bytes would lose that frame each time. So the search for a sync
+    // byte starts again right after the one that failed. Each pass scans a shorter tail, so
+    // the nesting ends within a frame's length.
+    std::uint8_t again[sizeof rxBytes];
+    const int count = rxByteCount;
+    std::copy_n(rxBytes, count, again);
+    for (int i = 0; i < count; ++i)
+        Consume(again[i]);
 }
 
 LinkStatus Protocol::ParseByte(std::uint8_t byte)
 {
     LinkStatus result = linkstatus::Ok;
+    if (parserState >= 1 && parserState <= 5)
+        rxBytes[rxByteCount++] = byte;
     switch (parserState) {
     case 0:
-        if (byte == SyncByte)
+        if (byte == SyncByte) {
             parserState = 1;
-        else
+            rxByteCount = 0;
+        } else {
             result = linkstatus::NoSync;
+        }
         break;
     case 1:
         rxLength = byte & 0x3F;
@@ -323,6 +360,15 @@ void Protocol::HandleFrame()
     replyQueue.push_back(Frame{replySeq++, rxCommand, rxStamp, std::move(payload)});
     replySignalled = true;
     replyEvent.notify_all();
+}
+
+void Protocol::ReportLinkLost()
+{
+    linkLost.store(true);
+    DebugStream() << "Thread: the port hung up, reader ends";
+    std::lock_guard guard(telemetryLock);
+    if (linkLostCallback)
+        linkLostCallback();
 }
 
 void Protocol::NotifyCallbacks()

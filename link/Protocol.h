@@ -69,7 +69,15 @@ public:
     // Callbacks run on the reader thread under the telemetry lock, once per telemetry frame:
     // they must return at once and must not call back into Protocol.
     void AddFrameCallback(FrameCallback callback);
+    // Clears the frame callbacks and the link-lost callback.
     void ClearCallbacks();
+
+    // Runs once on the reader thread, under the telemetry lock like the frame callbacks, when
+    // the port hung up (the peer died, the adapter was pulled); the reader ends right after
+    // it, so the owner stops the link on its own thread.
+    void SetLinkLostCallback(FrameCallback callback);
+    // True from the reader's hang-up until the next Start.
+    bool LinkLost() const { return linkLost.load(); }
 
     // Raw session: while it lasts the reader thread queues the port's bytes for ReadRaw instead
     // of parsing frames; afterwards the parser starts clean. BeginRawSession gives 1 when the
@@ -82,8 +90,9 @@ public:
     LinkStatus WriteRaw(const std::uint8_t* data, std::size_t n);
 
     // What the reader thread does with the bytes of each read: parse them and queue the
-    // complete frames. Public so the parser runs without a port (tests, fuzzing); only one
-    // thread may feed it, so not while the link runs.
+    // complete frames; the bytes of a frame that fails its sum are scanned again from the one
+    // after its sync byte. Public so the parser runs without a port (tests, fuzzing); only
+    // one thread may feed it, so not while the link runs.
     void ReceiveBytes(std::span<const std::uint8_t> bytes);
 
     // One step of the receive state machine: 0, 7, 9 or 10. A frame is complete when it
@@ -99,8 +108,11 @@ private:
     LinkStatus Finish(LinkStatus result);
     int FreshStamp() const;
     void ReadLoop();
+    // ParseByte, then a complete frame handled, or a failed one's bytes scanned again.
+    void Consume(std::uint8_t byte);
     void HandleFrame();
     void NotifyCallbacks();
+    void ReportLinkLost();
 
     RS232& port;
     const platform::Clock& clock;
@@ -109,6 +121,7 @@ private:
     std::thread readerThread;
     std::atomic<LinkStatus> status{0};
     std::atomic<bool> stopRequested{false};
+    std::atomic<bool> linkLost{false};
 
     // Receive state machine; only the reader (or whoever feeds ReceiveBytes) touches it.
     int parserState = 0;
@@ -118,6 +131,10 @@ private:
     int rxStamp = 0;
     std::uint8_t rxCommand = 0;
     std::uint8_t rxPayload[MaxReceivePayload + 1] = {};
+    // Every byte of the frame being received after its sync byte, its sum included: where a
+    // false sync opened the frame, the real frames it swallowed are in here.
+    std::uint8_t rxBytes[MaxReceivePayload + FrameOverhead] = {};
+    int rxByteCount = 0;
 
     int telemetrySeq = 0;
     int replySeq = 0;
@@ -129,6 +146,7 @@ private:
     std::mutex telemetryLock;
     FrameQueue telemetryQueue;
     std::vector<FrameCallback> callbacks;
+    FrameCallback linkLostCallback;
 
     std::mutex replyLock;
     FrameQueue replyQueue;

@@ -102,6 +102,13 @@ void SerialPort::Close()
     const int device = fd.exchange(-1);
     if (device >= 0)
         ::close(device);
+    hungUp.store(false);
+}
+
+bool SerialPort::HangUp(int waitMs)
+{
+    hungUp.store(true);
+    return PauseAndFail(waitMs);
 }
 
 bool SerialPort::Read(std::uint8_t* buffer, std::size_t max, std::size_t& count, int waitMs)
@@ -116,17 +123,20 @@ bool SerialPort::Read(std::uint8_t* buffer, std::size_t max, std::size_t& count,
         return errno == EINTR || PauseAndFail(waitMs);
     if (ready == 0)
         return true;
-    // A device that vanished (an unplugged adapter is hung up) reports readable at once and
-    // then fails every call below, so each failure pauses as a quiet device would.
+    // A hung-up tty (an unplugged adapter, a pseudo-terminal whose master closed) polls
+    // readable and hung up at once, fails FIONREAD with EIO and reads end of file, for ever.
+    // Each failure pauses as a quiet device would, and HungUp tells the caller to stop.
     if ((waiting.revents & POLLIN) == 0)
-        return PauseAndFail(waitMs);
+        return (waiting.revents & (POLLHUP | POLLERR)) != 0 ? HangUp(waitMs) : PauseAndFail(waitMs);
     int waitingBytes = 0;
     if (::ioctl(device, FIONREAD, &waitingBytes) != 0)
-        return PauseAndFail(waitMs);
+        return errno == EIO ? HangUp(waitMs) : PauseAndFail(waitMs);
     const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(waitingBytes), max);
     if (wanted == 0)
-        return true;
+        return (waiting.revents & POLLHUP) != 0 ? HangUp(waitMs) : true;
     const ssize_t got = ::read(device, buffer, wanted);
+    if (got == 0 || (got < 0 && errno == EIO))
+        return HangUp(waitMs);
     if (got < 0)
         return errno == EAGAIN || errno == EINTR || PauseAndFail(waitMs);
     count = static_cast<std::size_t>(got);

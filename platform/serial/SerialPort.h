@@ -34,11 +34,19 @@ public:
     // polling a dead device does not spin).
     bool Read(std::uint8_t* buffer, std::size_t max, std::size_t& count, int waitMs = 1);
 
+    // True once a read found the device hung up (a pulled adapter, a pseudo-terminal whose
+    // other side closed): it never reads again, and only a new open of the device path can
+    // lead to a live one. Cleared by OpenDevice and Close.
+    bool HungUp() const { return hungUp.load(); }
+
     // Writes all n bytes within 50 + 5 * n ms; false when they did not all go out in time.
     bool Write(const std::uint8_t* data, std::size_t n);
 
 private:
+    bool HangUp(int waitMs);
+
     std::atomic<int> fd{-1};
+    std::atomic<bool> hungUp{false};
 };
 
 // The device path of COM n: COM1-32 /dev/ttyS0-31, COM33-64 /dev/ttyUSB0-31,

@@ -11,10 +11,14 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QFile>
+#include <QEventLoop>
 #include <QMenuBar>
+#include <QProcess>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -63,6 +67,48 @@ std::vector<std::uint8_t> TelemetryBytes(std::uint8_t type, int stamp, std::vect
         sum = static_cast<std::uint8_t>(sum + bytes[i]);
     bytes.push_back(sum);
     return bytes;
+}
+
+// The simulator as a process of its own on COM4, so it can die as a real peer does.
+class SimulatorProcess {
+public:
+    explicit SimulatorProcess(const std::filesystem::path& serialFolder) : link(serialFolder / "COM4") {}
+    ~SimulatorProcess()
+    {
+        process.terminate();
+        process.waitForFinished(3000);
+    }
+
+    // Started once it has made its COM4 link.
+    bool Start()
+    {
+        process.start(QBRGS_AUTOPILOT_SIM, {"--com", "4", "--rate", "50"});
+        return process.waitForStarted(3000) && process.waitForReadyRead(3000);
+    }
+    // SIGKILL: the pty's master closes and the link stays behind, dangling.
+    void Kill()
+    {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+
+    std::filesystem::path link;
+    QProcess process;
+};
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Runs the event loop idle, as the application does while nothing happens.
+void IdleFor(std::chrono::milliseconds time)
+{
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 class FakeClock : public platform::Clock {
@@ -183,6 +229,38 @@ TEST(CMainFrame, PortRemovalStopsTheLinkAndArrivalStartsItAgain)
 
     // An arrival while the link runs changes nothing (the start returns "already open").
     emit frame.PortWatcher().arrived(5);
+    EXPECT_EQ(app->serialPort.isOpen, 1);
+}
+
+TEST(CMainFrame, AutopilotKilledAndRestartedUnderTheSameComNameStreamsAgainWithoutTheUser)
+{
+    Environment env;
+    auto simulator = std::make_unique<SimulatorProcess>(env.serialFolder.path());
+    ASSERT_TRUE(simulator->Start());
+    auto app = env.StartApp();
+    ASSERT_TRUE(WaitUntil([&] { return LinkText(*app).startsWith("Ramka "); }));
+
+    simulator->Kill();
+    ASSERT_TRUE(std::filesystem::is_symlink(simulator->link)) << "a killed peer leaves its link";
+    ASSERT_TRUE(WaitUntil([&] { return LinkText(*app) == "Rozłączony"; }));
+    EXPECT_EQ(app->serialPort.isOpen, 0) << "the link is stopped, its reader joined";
+    // Nothing polls the dead device: the idle application takes next to no processor time.
+    const double cpuBefore = ProcessCpuSeconds();
+    IdleFor(std::chrono::milliseconds(1000));
+    EXPECT_LT(ProcessCpuSeconds() - cpuBefore, 0.1);
+    EXPECT_EQ(LinkText(*app), "Rozłączony");
+
+    simulator = std::make_unique<SimulatorProcess>(env.serialFolder.path());
+    ASSERT_TRUE(simulator->Start());
+    ASSERT_TRUE(WaitUntil([&] { return LinkText(*app).startsWith("Ramka "); }, std::chrono::seconds(5)));
+
+    // Killed and replaced before the application has looked: the same recovery.
+    simulator->Kill();
+    simulator = std::make_unique<SimulatorProcess>(env.serialFolder.path());
+    ASSERT_TRUE(simulator->Start());
+    const QString lastText = LinkText(*app);
+    ASSERT_TRUE(WaitUntil([&] { return LinkText(*app) != lastText && LinkText(*app).startsWith("Ramka "); },
+                          std::chrono::seconds(5)));
     EXPECT_EQ(app->serialPort.isOpen, 1);
 }
 
@@ -379,6 +457,22 @@ TEST(CMainFrame, FramDumpStopsAtAFailedReadTellsTheUserAndKeepsTheOldFile)
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().command, command::TelemetryMode) << "telemetry is switched back on";
     EXPECT_EQ(requests.back().payload, (std::vector<std::uint8_t>{1}));
+}
+
+TEST(CMainFrame, FramDumpWithTheLinkClosedReportsTheReadsStatus)
+{
+    Environment env;
+    auto app = env.StartApp();
+    ASSERT_EQ(app->serialPort.isOpen, 0);
+    env.ui.chooseNextFile((env.files / "fram.hex").string());
+    env.ui.answerNextBox(BoxAnswer::Ignore);   // telemetry off failed
+    env.ui.answerNextBox(BoxAnswer::Ignore);   // telemetry on failed
+    env.ui.answerNextBox(BoxAnswer::Ok);
+    ASSERT_TRUE(app->MainFrame()->ExecuteCommand(commandid::SaveFram));
+    ASSERT_EQ(env.ui.boxes.size(), 3u);
+    EXPECT_EQ(env.ui.boxes.back().text,
+              "Reading the FRAM at address 0x0000 failed (status 1); no file was written.");
+    EXPECT_FALSE(std::filesystem::exists(env.files / "fram.hex"));
 }
 
 TEST(CMainFrame, FramDumpToAFileThatCannotBeCreatedSendsNothing)

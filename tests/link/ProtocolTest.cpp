@@ -117,19 +117,60 @@ TEST_F(ProtocolParser, EmptyReplyIsQueuedWithOneByte)
     EXPECT_EQ(replies[0].payload.size(), 1u);
 }
 
-TEST_F(ProtocolParser, ResyncsAfterNoiseAndBadSumsWithoutLosingAGoodFrame)
+TEST_F(ProtocolParser, AFalseSyncInNoiseLosesNoRealFrameBehindIt)
+{
+    const Bytes a = Telemetry(11, 100, {1, 2, 3, 4, 5, 6, 7, 8});
+    const Bytes b = Telemetry(13, 101, Bytes(30, 0x55));
+    const Bytes c = Telemetry(15, 102, Bytes(40, 0x42));
+    const Bytes badSum = [&] {
+        Bytes bytes = Telemetry(3, 7, Bytes(20, 0x42));
+        bytes.back() = static_cast<std::uint8_t>(bytes.back() + 1);
+        return bytes;
+    }();
+    const struct {
+        const char* name;
+        std::vector<Bytes> pieces;
+    } cases[] = {
+        {"a lone sync byte", {{0x42}, a, b}},
+        {"a sync byte just before the real one", {{0x17, 0x42}, a, b}},
+        {"a false frame of 63 bytes swallows two frames", {{0x42, 0x3F}, a, b, c}},
+        {"a false frame ending inside the real one", {{0x42, 0x02, 0x00}, a, b}},
+        {"two false syncs, the second inside the first's frame", {{0x42, 0x10, 0x42, 0x05}, a, b}},
+        {"a frame with a bad sum, its payload full of sync bytes", {badSum, a, b}},
+        {"noise with sync bytes between every frame", {{0x42, 0x42}, a, {0x00, 0x42, 0x3F}, b, {0x42}, c}},
+    };
+    for (const auto& test : cases) {
+        Bytes stream;
+        for (const Bytes& piece : test.pieces)
+            stream.insert(stream.end(), piece.begin(), piece.end());
+        Feed(stream);
+        Feed(Telemetry(1, 200, {}));   // completes whatever false frame may still be open
+        std::vector<std::uint8_t> types;
+        for (const Protocol::Frame& frame : TakeTelemetry())
+            types.push_back(frame.cmd);
+        std::vector<std::uint8_t> sent;
+        for (const Bytes& piece : test.pieces)
+            if (piece == a || piece == b || piece == c)
+                sent.push_back(static_cast<std::uint8_t>(piece[3] & 0x7F));
+        sent.push_back(1);
+        EXPECT_EQ(types, sent) << test.name;
+        Protocol::FrameQueue replies;
+        protocol.TakeReplies(replies);
+        EXPECT_TRUE(replies.empty()) << test.name;
+    }
+}
+
+TEST_F(ProtocolParser, NoisyLineLosesNoRealFrameButToAFalseFrameWhoseSumHappensToMatch)
 {
     std::mt19937 random(1234);
     Bytes stream;
     int goodFrames = 0;
     for (int i = 0; i < 2000; ++i) {
         switch (random() % 4) {
-        case 0: { // noise between frames (a sync byte in it would open a false frame)
+        case 0: { // noise between frames, dense with sync bytes, each opening a false frame
             const int n = static_cast<int>(random() % 8);
-            for (int k = 0; k < n; ++k) {
-                std::uint8_t byte = static_cast<std::uint8_t>(random());
-                stream.push_back(byte == 0x42 ? 0x41 : byte);
-            }
+            for (int k = 0; k < n; ++k)
+                stream.push_back(random() % 3 == 0 ? 0x42 : static_cast<std::uint8_t>(random()));
             break;
         }
         case 1: { // a whole frame with a bad sum
@@ -154,15 +195,32 @@ TEST_F(ProtocolParser, ResyncsAfterNoiseAndBadSumsWithoutLosingAGoodFrame)
         protocol.ReceiveBytes(std::span<const std::uint8_t>(stream.data() + offset, n));
         offset += n;
     }
-    const Protocol::FrameQueue frames = TakeTelemetry();
-    ASSERT_EQ(static_cast<int>(frames.size()), goodFrames);
-    for (int i = 0; i < goodFrames; ++i) {
+
+    // A false frame whose sum matches by chance (1 in 256) passes for a real one and takes
+    // the real frames it swallowed with it; no parser of this protocol can tell the two
+    // apart. Every other real frame comes through, in order.
+    int next = 0;
+    int lost = 0;
+    std::size_t forged = 0;
+    for (const Protocol::Frame& frame : TakeTelemetry()) {
         int number = -1;
-        ASSERT_GE(frames[i].payload.size(), 4u);
-        std::memcpy(&number, frames[i].payload.data(), 4);
-        ASSERT_EQ(number, i);
-        EXPECT_EQ(frames[i].cmd, 9);
+        const bool good = frame.cmd == 9 && frame.payload.size() >= 4 &&
+                          std::all_of(frame.payload.begin() + 4, frame.payload.end(), [](auto b) { return b == 0x42; });
+        if (good)
+            std::memcpy(&number, frame.payload.data(), 4);
+        if (good && number >= next && number < goodFrames) {
+            lost += number - next;
+            next = number + 1;
+        } else {
+            ++forged;
+        }
     }
+    lost += goodFrames - next;
+    Protocol::FrameQueue replies;
+    protocol.TakeReplies(replies);
+    forged += replies.size();
+    EXPECT_LE(static_cast<std::size_t>(lost), forged);
+    EXPECT_LT(lost, goodFrames / 50) << "of " << goodFrames;
 }
 
 TEST_F(ProtocolParser, CallbacksRunOncePerTelemetryFrameUntilCleared)
@@ -281,6 +339,36 @@ TEST_F(ProtocolOverPty, StopsAndStartsRepeatedlyWhileTelemetryStreams)
     }
 }
 
+TEST_F(ProtocolOverPty, AHangUpIsReportedOnceAndTheNextStartForgetsIt)
+{
+    autopilot.SetTelemetrySource([] { return sim::AutopilotSim::TelemetryFrame{2, {1, 2, 3}}; });
+    autopilot.SetTelemetryRate(200);
+    std::atomic<int> lost{0};
+    ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok);
+    protocol.SetLinkLostCallback([&] { ++lost; });
+    Protocol::FrameQueue frames;
+    ASSERT_TRUE(WaitForTelemetry(3, frames));
+    EXPECT_FALSE(protocol.LinkLost());
+
+    autopilot.Stop();   // the pty's master closes under the running reader
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (lost.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(lost.load(), 1);
+    EXPECT_TRUE(protocol.LinkLost());
+    EXPECT_EQ(port.isOpen.load(), 1) << "the owner stops the link, not the reader";
+    protocol.ClearCallbacks();
+    EXPECT_EQ(protocol.Stop(), linkstatus::Ok);
+    EXPECT_TRUE(protocol.LinkLost()) << "a stop leaves the report for its owner";
+
+    ASSERT_TRUE(autopilot.Start(ComNumber));
+    ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok);
+    EXPECT_FALSE(protocol.LinkLost());
+    frames.clear();
+    EXPECT_TRUE(WaitForTelemetry(3, frames));
+}
+
 TEST_F(ProtocolOverPty, RequestGetsTheReplyWithItsStamp)
 {
     ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok);
@@ -387,6 +475,59 @@ TEST_F(ProtocolOverPty, SpoiltRepliesCostAnAttempt)
         EXPECT_EQ(autopilot.Requests().size(), 2u) << spoil.name;
         autopilot.ResetFaults();
     }
+}
+
+TEST_F(ProtocolOverPty, NoiseWithSyncBytesBetweenFramesLosesNoRealFrame)
+{
+    constexpr std::uint32_t NoisyFrames = 400;
+    constexpr std::uint32_t CleanFrames = 5;   // close whatever false frame the noise left open
+    const Bytes tail(8, 0xA5);
+    // The source lives on the server thread until the fixture stops the simulator, so it
+    // owns its state.
+    autopilot.SetTelemetrySource([this, tail, next = std::uint32_t{0}]() mutable
+                                 -> std::optional<sim::AutopilotSim::TelemetryFrame> {
+        if (next == NoisyFrames)
+            autopilot.SetNoise(0);
+        if (next >= NoisyFrames + CleanFrames)
+            return std::nullopt;
+        sim::AutopilotSim::TelemetryFrame frame{9, Bytes(4)};
+        std::memcpy(frame.payload.data(), &next, 4);
+        frame.payload.insert(frame.payload.end(), tail.begin(), tail.end());
+        ++next;
+        return frame;
+    });
+    autopilot.SetNoise(16, true);
+    ASSERT_EQ(protocol.Start(ComNumber, Baud), linkstatus::Ok);
+    autopilot.SetTelemetryRate(1000);
+
+    std::vector<std::uint32_t> numbers;
+    std::size_t forged = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while ((numbers.empty() || numbers.back() + 1 < NoisyFrames + CleanFrames) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        Protocol::FrameQueue frames;
+        protocol.TakeTelemetryFrames(frames);
+        for (const Protocol::Frame& frame : frames) {
+            std::uint32_t number = 0;
+            if (frame.cmd == 9 && frame.payload.size() == 12 && std::equal(tail.begin(), tail.end(), frame.payload.begin() + 4))
+                std::memcpy(&number, frame.payload.data(), 4);
+            else
+                number = ~0u;
+            if (number < NoisyFrames + CleanFrames && (numbers.empty() || number > numbers.back()))
+                numbers.push_back(number);
+            else
+                ++forged;
+        }
+    }
+    Protocol::FrameQueue replies;
+    protocol.TakeReplies(replies);
+    forged += replies.size();
+    // Only a false frame whose sum matched by chance (1 in 256) may have taken real ones: at
+    // most 67 bytes, so at most three of these frames, 33 bytes apart with their noise.
+    const std::size_t lost = NoisyFrames + CleanFrames - numbers.size();
+    EXPECT_LE(lost, 3 * forged);
+    EXPECT_LT(lost, 10u) << "of " << NoisyFrames;
 }
 
 TEST_F(ProtocolOverPty, ReplyShorterThanAskedIsAFailureAndALongOneStaysInItsBuffer)

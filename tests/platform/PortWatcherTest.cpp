@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -60,6 +62,33 @@ TEST_F(PortWatcherFolder, RescanReportsPortsThatCameAndWent)
     watcher.Rescan();
     EXPECT_EQ(removed, std::vector<int>{3});
     EXPECT_EQ(watcher.Ports(), std::set<int>{7});
+}
+
+TEST_F(PortWatcherFolder, AComNameThatLeadsToAnotherDeviceIsRemovedThenArrives)
+{
+    // As a killed simulator leaves its link behind, dangling, and the next one replaces it.
+    std::filesystem::create_symlink(folder / "pts-gone", folder / "COM4");
+    watcher.Rescan();
+    ASSERT_EQ(arrived, std::vector<int>{4}) << "a dangling link is still a COM name";
+    watcher.Rescan();
+    EXPECT_EQ(arrived, std::vector<int>{4});
+    EXPECT_TRUE(removed.empty());
+
+    std::vector<std::string> events;
+    QObject::connect(&watcher, &platform::PortWatcher::arrived, [&](int com) { events.push_back("+" + std::to_string(com)); });
+    QObject::connect(&watcher, &platform::PortWatcher::removed, [&](int com) { events.push_back("-" + std::to_string(com)); });
+    // The last replacement leads to the same device (a new pseudo-terminal may get the
+    // number of the closed one) and may get the inode of the link it replaces; a restart
+    // takes longer than the file system's clock tick.
+    for (const char* device : {"/dev/null", "/dev/zero", "/dev/zero"}) {
+        events.clear();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::filesystem::remove(folder / "COM4");
+        std::filesystem::create_symlink(device, folder / "COM4");
+        watcher.Rescan();
+        EXPECT_EQ(events, (std::vector<std::string>{"-4", "+4"})) << device;
+        EXPECT_EQ(watcher.Ports(), (std::set<int>{3, 4}));
+    }
 }
 
 TEST_F(PortWatcherFolder, FolderChangeTriggersRescan)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -140,6 +142,43 @@ TEST_F(AutopilotSimOnPty, TelemetryStreamsWhenEnabledAndARawModeTakesTheBytes)
     ASSERT_FALSE(raw.empty());
     EXPECT_EQ(raw[0][0], 0x42);
     EXPECT_TRUE(autopilot.Requests().empty());
+}
+
+TEST_F(AutopilotSimOnPty, NoiseCarriesSyncBytesOnlyWhenAskedTo)
+{
+    constexpr std::size_t NoiseBytes = 16;
+    constexpr std::size_t FrameBytes = 4 + 5;
+    constexpr std::size_t Frames = 60;
+    autopilot.SetTelemetrySource([] { return sim::AutopilotSim::TelemetryFrame{11, Bytes{1, 2, 3, 4}}; });
+    auto readFor = [&](std::size_t wanted, std::chrono::milliseconds time) {
+        Bytes bytes;
+        const auto deadline = std::chrono::steady_clock::now() + time;
+        while (bytes.size() < wanted && std::chrono::steady_clock::now() < deadline) {
+            std::uint8_t buffer[68];
+            std::size_t n = 0;
+            port.Read(buffer, sizeof buffer, n);
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        }
+        return bytes;
+    };
+    for (const bool withSync : {false, true}) {
+        autopilot.SetNoise(static_cast<int>(NoiseBytes), withSync);
+        autopilot.SetTelemetryRate(500);
+        const Bytes stream = readFor(Frames * (NoiseBytes + FrameBytes), 3s);
+        autopilot.SetTelemetryRate(0);
+        readFor(SIZE_MAX, 100ms);   // whatever was still on its way
+        ASSERT_GE(stream.size(), Frames * (NoiseBytes + FrameBytes));
+        int syncsInNoise = 0;
+        for (std::size_t frame = 0; frame < Frames; ++frame) {
+            const std::size_t start = frame * (NoiseBytes + FrameBytes);
+            syncsInNoise += static_cast<int>(std::count(stream.begin() + start, stream.begin() + start + NoiseBytes, 0x42));
+            ASSERT_EQ(stream[start + NoiseBytes], 0x42) << "each frame follows its noise";
+        }
+        if (withSync)
+            EXPECT_GT(syncsInNoise, 0);
+        else
+            EXPECT_EQ(syncsInNoise, 0);
+    }
 }
 
 } // namespace

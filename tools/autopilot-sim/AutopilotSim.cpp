@@ -167,10 +167,11 @@ void AutopilotSim::ChangeReplyLengths(int count, int delta)
     faults.lengthDelta = delta;
 }
 
-void AutopilotSim::SetNoise(int bytesBeforeEachFrame)
+void AutopilotSim::SetNoise(int bytesBeforeEachFrame, bool withSyncBytes)
 {
     std::lock_guard guard(lock);
     faults.noiseBytes = bytesBeforeEachFrame;
+    faults.noiseWithSync = withSyncBytes;
 }
 
 void AutopilotSim::SetSyncInPayloads(bool on)
@@ -343,13 +344,12 @@ std::vector<std::uint8_t> AutopilotSim::EncodeWithFaults(std::uint8_t commandByt
     std::vector<std::uint8_t> noisy;
     noisy.reserve(frame.size() + static_cast<std::size_t>(faults.noiseBytes));
     while (static_cast<int>(noisy.size()) < faults.noiseBytes) {
-        // xorshift: reproducible noise. A sync byte in the noise would open a false frame that
-        // swallows the real one after it, which no parser of this protocol can avoid.
+        // xorshift: reproducible noise.
         noiseState ^= noiseState << 13;
         noiseState ^= noiseState >> 17;
         noiseState ^= noiseState << 5;
         const auto byte = static_cast<std::uint8_t>(noiseState);
-        if (byte != 0x42)
+        if (byte != 0x42 || faults.noiseWithSync)
             noisy.push_back(byte);
     }
     noisy.insert(noisy.end(), frame.begin(), frame.end());

@@ -90,7 +90,9 @@ public:
     void SpoilStamps(int count);                                 // next k replies carry stamp + 1
     void SpoilChecksums(int count);                              // next k replies with a wrong sum
     void ChangeReplyLengths(int count, int delta);               // next k replies delta bytes shorter/longer
-    void SetNoise(int bytesBeforeEachFrame);                     // random non-sync bytes before frames
+    // Random bytes before each frame: without sync bytes, or with them (each then opens a false
+    // frame that may swallow the real frame behind it).
+    void SetNoise(int bytesBeforeEachFrame, bool withSyncBytes = false);
     void SetSyncInPayloads(bool on);                             // last payload byte of each frame = 0x42
     void SetSplitWrites(bool on);                                // each frame written in small pieces
     void ResetFaults();
@@ -104,6 +106,7 @@ private:
         int lengthChanges = 0;
         int lengthDelta = 0;
         int noiseBytes = 0;
+        bool noiseWithSync = false;
         bool syncInPayloads = false;
         bool splitWrites = false;
     };
