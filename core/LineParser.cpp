@@ -205,7 +205,7 @@ LineParser::LineParser(const RecordSet& set, const std::vector<int>& tokenColumn
         width_ = static_cast<std::size_t>(set.ByIndex().rbegin()->first) + 1;
 }
 
-int LineParser::Parse(char* begin, char* end, std::vector<double>& values) const
+int LineParser::Parse(char* begin, char* end, Record::Values& values) const
 {
     values.assign(width_, MissingValue);
     int problems = 0;

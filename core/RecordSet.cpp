@@ -24,6 +24,8 @@ void RecordSet::Clear()
     // Assigning empty vectors gives the memory of a large log back, which clear() would keep.
     raw_ = std::vector<Record>();
     filtered_ = std::vector<Record>();
+    rawArena_.Release();
+    filteredArena_.Release();
     statistics_.clear();
     smoothing_ = 0.0;
     timeIndex_ = -1;

@@ -11,6 +11,7 @@
 
 #include "core/Distribution.h"
 #include "core/Record.h"
+#include "core/RecordArena.h"
 #include "core/RecordSetEvent.h"
 #include "core/VariableDesc.h"
 
@@ -82,11 +83,11 @@ public:
     // Inserts the record by its "Local time" (merging it into a record of the same time),
     // smooths it, computes its derived values, updates the cached statistics and fires the
     // change signal. A record without a valid time goes to the end.
-    void AddRecord(Record record);
+    void AddRecord(const Record& record);
     // For bulk readers that build a set after Clear, in time order: merges the record into
-    // the last one when their times are equal, else appends it. No smoothing, derived
+    // the last one when their times are equal, else appends a copy. No smoothing, derived
     // values, statistics or signal; call ComputeDerived once at the end.
-    void AppendOrMergeLast(Record record);
+    void AppendOrMergeLast(const Record& record);
     // Fills missing "Acel.Len" and "Magn.Len" values of records [first, end), creating the
     // derived variables when their components exist.
     void ComputeDerived(std::size_t first, std::size_t end);
@@ -119,7 +120,7 @@ private:
     double TimeOf(const Record& record) const;
     std::vector<Record>& FilteredRecords() { return smoothing_ == 0.0 ? raw_ : filtered_; }
     bool KeepsFilteredCopy() const { return smoothing_ != 0.0; }
-    void InsertRecord(std::size_t position, Record&& record);
+    void InsertRecord(std::size_t position, const Record& record);
     void MergeInto(std::size_t position, const Record& record);
     void Resmooth(std::size_t position);
     void UpdateStats(const Record& filtered, const Record* before);
@@ -129,6 +130,9 @@ private:
     VariablesByInt byColumn_;
     bool hasUnits_ = false;
     std::vector<bool> usedIndices_;
+    // The values of raw_ and filtered_; declared first so that they outlive the records.
+    RecordArena rawArena_;
+    RecordArena filteredArena_;
     std::vector<Record> raw_;
     std::vector<Record> filtered_;  // empty while smoothing_ is 0
     double smoothing_ = 0.0;

@@ -259,7 +259,7 @@ private:
         }
         if (*begin == ';')
             return;
-        Record record;
+        Record& record = scratch_;
         const int problems = parser.Parse(begin, end, record.values);
         if (problems & LineParser::noTime) {
             eventsLog_.AddError(source_, Message() << L"Skipping incorrect line #" << lineNumber
@@ -274,12 +274,12 @@ private:
                                                      << ((problems & LineParser::fewerTokens)
                                                              ? L" line has less entries than expected"
                                                              : L""));
-        AddRecord(parser.TimeIndex(), std::move(record));
+        AddRecord(parser.TimeIndex(), record);
     }
 
     // Times of day fall back at midnight; each fall adds a day so that the records keep
     // their order.
-    void AddRecord(int timeIndex, Record&& record)
+    void AddRecord(int timeIndex, Record& record)
     {
         double& time = record.values[timeIndex];
         if (hasPreviousTime_ && previousTime_ > time)
@@ -288,7 +288,7 @@ private:
         hasPreviousTime_ = true;
         if (dayOffset_ > 0)
             time += dayOffset_;
-        set_.AppendOrMergeLast(std::move(record));
+        set_.AppendOrMergeLast(record);
     }
 
     RecordSet& set_;
@@ -296,6 +296,7 @@ private:
     EventsLog& eventsLog_;
     const std::wstring source_;
     std::vector<int> tokenColumns_;  // per header token: its file column, -1 for a repeated name
+    Record scratch_;                 // each data line is parsed here; the set keeps a copy
     bool hasPreviousTime_ = false;
     double previousTime_ = 0.0;
     double dayOffset_ = 0.0;
