@@ -53,7 +53,8 @@ public:
     // --- variables ---------------------------------------------------------------------
     // The index of the variable, created (with the catalogue's group, description, type
     // and format and the next file column) when absent. With fromHeader, an existing name
-    // is a duplicate column and gives -1.
+    // is a duplicate column and gives -1. A name that is not UTF-8 is taken as Windows-1250:
+    // the variable's name is its UTF-8 form, and fileName keeps the bytes for Save.
     int AddVariable(const char* name, bool fromHeader);
     // A new derived variable (no file column, type Real, empty format), or -1 when the
     // name exists.
@@ -68,10 +69,11 @@ public:
     const VariablesByInt& ByIndex() const { return byIndex_; }
     const VariablesByInt& ByColumn() const { return byColumn_; }
 
-    // Set by the text log reader from the file's units line.
+    // Set by the text log reader from the file's units line. The units token is taken as
+    // AddVariable takes a name: unitsText is its UTF-8 form, fileUnitsText its bytes.
     bool HasUnits() const { return hasUnits_; }
     void SetHasUnits(bool hasUnits) { hasUnits_ = hasUnits; }
-    void SetUnits(int index, const std::string& unitsText, const Unit& unit);
+    void SetUnits(int index, const std::string& unitsToken, const Unit& unit);
 
     // --- records -----------------------------------------------------------------------
     const std::vector<Record>& Raw() const { return raw_; }

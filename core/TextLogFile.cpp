@@ -224,7 +224,7 @@ private:
     {
         Tokenizer<char> tokens(names, "\t");
         while (const char* token = tokens.NextToken()) {
-            const int index = set_.AddVariable(NarrowToUtf8(token).c_str(), true);
+            const int index = set_.AddVariable(token, true);
             tokenColumns_.push_back(index < 0 ? -1 : *set_.GetVariable(index).fileColumn);
         }
     }
@@ -242,8 +242,7 @@ private:
             const int column = tokenColumns_[position++];
             if (column < 0)
                 continue;
-            const std::string unitsText = NarrowToUtf8(token);
-            set_.SetUnits(set_.ByColumn().at(column)->index, unitsText, FindUnit(StringToWString(unitsText)));
+            set_.SetUnits(set_.ByColumn().at(column)->index, token, FindUnit(StringToWString(token)));
         }
         set_.SetHasUnits(true);
     }
@@ -325,10 +324,12 @@ public:
         const double t0 = Seconds();
         OpenTemporary();
 
-        if (!WriteColumnsLine([](const VariableDesc& v) { return v.name; }))
+        // Names and units go back with the bytes they were read with: a Windows-1250 log
+        // stays Windows-1250, and stays within the line length it had.
+        if (!WriteColumnsLine([](const VariableDesc& v) { return v.fileName; }))
             Fail(L"Error saving header", ArchiveException::badSchema);
         if (set_.HasUnits()
-            && !WriteColumnsLine([](const VariableDesc& v) { return v.unitsText.empty() ? std::string("-") : v.unitsText; }))
+            && !WriteColumnsLine([](const VariableDesc& v) { return v.fileUnitsText.empty() ? std::string("-") : v.fileUnitsText; }))
             Fail(L"Error saving units header", ArchiveException::badSchema);
 
         const LineWriter writer(set_);

@@ -408,17 +408,38 @@ TEST(TextLogFile, MissingFileOrFolderFailsToOpen)
     }
 }
 
-TEST(TextLogFile, NamesThatAreNotUtf8AreReadAsWindows1250)
+TEST(TextLogFile, Windows1250NamesAndUnitsAreShownInUtf8AndSavedAsRead)
 {
+    const std::string bytes = ";Local time\tPr\xEA" "dko\x9C\xE6\t\r\n;\xB0" "C\t\xB0\t\r\n10:00:00.00\t1.000000\t\r\n";
     RecordSet set;
     EventsLog log;
-    ASSERT_EQ(LoadBytes(set, log, ";Local time\tPr\xEA" "dko\x9C\xE6\t\r\n;\xB0" "C\t\xB0\t\r\n10:00:00.00\t1\t\r\n"), 0);
+    ASSERT_EQ(LoadBytes(set, log, bytes), 0);
     const int index = set.GetVariableIndex("Prędkość");
     ASSERT_GE(index, 0);
     EXPECT_EQ(set.GetVariable(index).unitsText, "°");
     EXPECT_DOUBLE_EQ(set.GetVariable(index).unit.factor, std::numbers::pi / 180);
     EXPECT_EQ(set.GetVariable(set.GetTimeIndex()).unitsText, "°C");
     EXPECT_DOUBLE_EQ(set.GetVariable(set.GetTimeIndex()).unit.offset, 273.15);
+    EXPECT_EQ(SaveBytes(set), bytes);
+}
+
+// 600 names, 599 of them with four Windows-1250 letters: a header of 7,201 bytes, which in
+// UTF-8 would be 9,597, past the 8,192 a line may hold.
+TEST(TextLogFile, WideWindows1250HeaderSavesBackWithinTheLineLimit)
+{
+    std::string header = ";Local time\t";
+    std::string data = "10:00:00.00\t";
+    for (int i = 100; i < 699; ++i) {
+        header += "Pr\xEA" "dko\x9C\xE6" + std::to_string(i) + "\t";
+        data += "000\t";
+    }
+    const std::string bytes = header + "\r\n" + data + "\r\n";
+    RecordSet set;
+    EventsLog log;
+    ASSERT_EQ(LoadBytes(set, log, bytes), 0);
+    ASSERT_EQ(set.ByColumn().size(), 600u);
+    EXPECT_GE(set.GetVariableIndex("Prędkość698"), 0);
+    EXPECT_EQ(SaveBytes(set), bytes);
 }
 
 TEST(TextLogFile, DerivedVariablesAreComputedButNotSaved)
