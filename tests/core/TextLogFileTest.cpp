@@ -455,6 +455,16 @@ TEST(TextLogFile, DerivedVariablesAreComputedButNotSaved)
     EXPECT_EQ(SaveBytes(set), ";Local time\tAcelX\tAcelY\tAcelZ\t\r\n10:00:00.00\t3.000\t4.000\t0.000\t\r\n");
 }
 
+TEST(TextLogFile, SaveWritesTheRawValuesOfASmoothedSet)
+{
+    RecordSet set;
+    Add(set, {{"Local time", 1}, {"Alti", 0}});
+    Add(set, {{"Local time", 2}, {"Alti", 10}});
+    set.SetSmoothing(0.5);
+    ASSERT_EQ(ValueOf(set, set.Filtered()[1], "Alti"), 5.0);
+    EXPECT_EQ(SaveBytes(set), ";Local time\tAlti\t\r\n00:00:01.00\t0.0\t\r\n00:00:02.00\t10.0\t\r\n");
+}
+
 TEST(TextLogFile, SaveReportsRecordCount)
 {
     testsupport::TempFolder scratch;
