@@ -27,6 +27,7 @@ void RecordSet::Clear()
     filtered_ = std::vector<Record>();
     rawArena_.Release();
     filteredArena_.Release();
+    readerArenas_.clear();
     statistics_.clear();
     smoothing_ = 0.0;
     timeIndex_ = -1;

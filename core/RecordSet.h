@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,9 +88,13 @@ public:
     // change signal. A record without a valid time goes to the end.
     void AddRecord(const Record& record);
     // For bulk readers that build a set after Clear, in time order: merges the record into
-    // the last one when their times are equal, else appends a copy. No smoothing, derived
-    // values, statistics or signal; call ComputeDerived once at the end.
-    void AppendOrMergeLast(const Record& record);
+    // the last one when their times are equal, else appends it, values and all. No smoothing,
+    // derived values, statistics or signal; call ComputeDerived once at the end.
+    void AppendOrMergeLast(Record record);
+    // For bulk readers that make records on several threads: one more arena for the values
+    // of records given to AppendOrMergeLast, kept by the set until Clear. One thread at a
+    // time may allocate from it.
+    RecordArena& AddArena();
     // Fills missing "Acel.Len" and "Magn.Len" values of records [first, end), creating the
     // derived variables when their components exist.
     void ComputeDerived(std::size_t first, std::size_t end);
@@ -122,7 +127,7 @@ private:
     double TimeOf(const Record& record) const;
     std::vector<Record>& FilteredRecords() { return smoothing_ == 0.0 ? raw_ : filtered_; }
     bool KeepsFilteredCopy() const { return smoothing_ != 0.0; }
-    void InsertRecord(std::size_t position, const Record& record);
+    void InsertRecord(std::size_t position, Record&& record);
     void MergeInto(std::size_t position, const Record& record);
     void Resmooth(std::size_t position);
     void UpdateStats(const Record& filtered, const Record* before);
@@ -135,6 +140,7 @@ private:
     // The values of raw_ and filtered_; declared first so that they outlive the records.
     RecordArena rawArena_;
     RecordArena filteredArena_;
+    std::vector<std::unique_ptr<RecordArena>> readerArenas_;
     std::vector<Record> raw_;
     std::vector<Record> filtered_;  // empty while smoothing_ is 0
     double smoothing_ = 0.0;

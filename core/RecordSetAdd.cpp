@@ -50,11 +50,11 @@ Record Stored(const Record::Values& values, std::size_t width, RecordArena& aren
 
 }  // namespace
 
-void RecordSet::InsertRecord(std::size_t position, const Record& record)
+void RecordSet::InsertRecord(std::size_t position, Record&& record)
 {
     if (KeepsFilteredCopy())
-        filtered_.insert(filtered_.begin() + position, Stored(record.values, usedIndices_.size(), filteredArena_));
-    raw_.insert(raw_.begin() + position, Stored(record.values, usedIndices_.size(), rawArena_));
+        filtered_.insert(filtered_.begin() + position, Stored(record.values, 0, filteredArena_));
+    raw_.insert(raw_.begin() + position, std::move(record));
 }
 
 void RecordSet::MergeInto(std::size_t position, const Record& record)
@@ -93,7 +93,7 @@ void RecordSet::AddRecord(const Record& record)
     std::size_t p = 0;
     std::optional<Record> before;  // the filtered record as it was, when merged into
     if (raw_.empty()) {
-        InsertRecord(0, record);
+        InsertRecord(0, Stored(record.values, usedIndices_.size(), rawArena_));
     } else if (tl > t) {
         // An older record: its place is after the last record not later than it. It is
         // not smoothed, nor are the records after it.
@@ -110,7 +110,7 @@ void RecordSet::AddRecord(const Record& record)
             MergeInto(p, record);
         } else {
             p = j ? *j + 1 : 0;
-            InsertRecord(p, record);
+            InsertRecord(p, Stored(record.values, usedIndices_.size(), rawArena_));
         }
     } else if (tl == t) {
         p = *lastTimed;
@@ -119,7 +119,7 @@ void RecordSet::AddRecord(const Record& record)
         Resmooth(p);
     } else {
         p = raw_.size();
-        InsertRecord(p, record);
+        InsertRecord(p, Stored(record.values, usedIndices_.size(), rawArena_));
         Resmooth(p);
     }
 
@@ -128,12 +128,18 @@ void RecordSet::AddRecord(const Record& record)
     changed_(RecordSetEvent{0});
 }
 
-void RecordSet::AppendOrMergeLast(const Record& record)
+void RecordSet::AppendOrMergeLast(Record record)
 {
     if (!raw_.empty() && TimeOf(raw_.back()) == TimeOf(record))
         MergeInto(raw_.size() - 1, record);
     else
-        InsertRecord(raw_.size(), record);
+        InsertRecord(raw_.size(), std::move(record));
+}
+
+RecordArena& RecordSet::AddArena()
+{
+    readerArenas_.push_back(std::make_unique<RecordArena>());
+    return *readerArenas_.back();
 }
 
 void RecordSet::ComputeDerived(std::size_t first, std::size_t end)

@@ -124,7 +124,7 @@ TEST(RecordSetAdd, DerivedLengthsNeedAllThreeComponents)
 }
 
 // The reader creates the derived variables before the first record, so that every record
-// is stored with their slots.
+// it parses has their slots.
 TEST(RecordSetAdd, ComputeDerivedCreatesTheVariableEvenForNoRecords)
 {
     RecordSet set;
@@ -138,7 +138,6 @@ TEST(RecordSetAdd, ComputeDerivedCreatesTheVariableEvenForNoRecords)
 
     set.AppendOrMergeLast(Record{{1.0, 2.0, 3.0, 6.0}});
     set.AppendOrMergeLast(Record{{2.0, 2.0, 3.0, 6.0, 99.0}});
-    EXPECT_EQ(set.Raw()[0].values.size(), 5u) << "stored with the derived slot";
     EXPECT_TRUE(std::isnan(ValueOf(set, set.Raw()[0], "Magn.Len")));
 
     set.ComputeDerived(0, set.RecordCount());
