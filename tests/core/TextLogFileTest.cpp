@@ -1,6 +1,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -218,6 +219,49 @@ TEST(TextLogFile, MidnightRolloverAddsADay)
     ExpectValues(Column(set, set.Raw(), "Local time"), {86399, 86400.5, 169200, 172801});
     ExpectValues(Column(set, set.Raw(), "Alti"), {1, 2, 3, 4});
     ExpectValues(Column(set, set.Raw(), "Speed"), {missing, 7, missing, missing});
+}
+
+// Enough lines for the reader to parse them on several threads: the records, their order,
+// merges across midnight and every problem's line number must come out as one thread gives.
+TEST(TextLogFile, LargeFileLoadsInLineOrder)
+{
+    std::string bytes = ";Local time\tAlti\tGLong\t\r\n";
+    std::vector<std::wstring> expectedProblems;
+    std::vector<double> times;
+    std::vector<double> altis;
+    const int lines = 6000;
+    for (int n = 1; n <= lines; ++n) {
+        // From 23:59:30.00 on, a line every 0.01 s; line 3100 repeats the time of line 3099.
+        const int step = n == 3100 ? n - 1 : n;
+        const long hundredths = (8637000L + step) % 8640000L;
+        char time[16];
+        std::snprintf(time, sizeof time, "%02ld:%02ld:%02ld.%02ld", hundredths / 360000, hundredths / 6000 % 60,
+                      hundredths / 100 % 60, hundredths % 100);
+        if (n % 1000 == 0) {
+            bytes += "\r\n";
+            expectedProblems.push_back(L"Skipping empty line #" + std::to_wstring(n));
+        } else if (n % 1300 == 0) {
+            bytes += "xx:00:00.00\t1\t1\t\r\n";
+            expectedProblems.push_back(L"Skipping incorrect line #" + std::to_wstring(n) + L", reason: no time stamp ");
+        } else if (n % 700 == 0) {
+            bytes += std::string(time) + "\t" + std::to_string(n) + "\t0\t\r\n";
+            expectedProblems.push_back(L"Warnings in line #" + std::to_wstring(n)
+                                       + L" detected problems:some entries are skipped as having invalid format ");
+        } else {
+            bytes += std::string(time) + "\t" + (n == 3100 ? "000" : std::to_string(n)) + "\t1.5\t\r\n";
+        }
+        if (n % 1000 != 0 && n % 1300 != 0 && n != 3100) {
+            times.push_back(static_cast<double>(8637000L + step) / 100);
+            altis.push_back(n);
+        }
+    }
+    RecordSet set;
+    EventsLog log;
+    ASSERT_EQ(LoadBytes(set, log, bytes), 0);
+    EXPECT_EQ(Problems(log), expectedProblems);
+    ASSERT_EQ(set.RecordCount(), times.size());
+    ExpectValues(Column(set, set.Raw(), "Local time"), times);
+    ExpectValues(Column(set, set.Raw(), "Alti"), altis);
 }
 
 TEST(TextLogFile, TimesAreWrittenRoundedToHundredthsModuloADay)
