@@ -1,5 +1,7 @@
 // Load and Save of a large text log: 1,000,000 records of 40 catalogue variables of every
-// value type, generated once into a temporary file.
+// value type, generated once into a temporary file. With QBRGS_BENCH_LOG_DIR set, the file
+// is made in (or taken from) that folder and kept, so that bench/load_vs_pandas.py can read
+// the same file with pandas.
 
 #include <malloc.h>
 #include <stdlib.h>
@@ -41,20 +43,33 @@ class LogFile {
 public:
     LogFile()
     {
-        std::string pattern = (fs::temp_directory_path() / "qbrgs-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        folder = pattern;
+        if (const char* kept = std::getenv("QBRGS_BENCH_LOG_DIR")) {
+            folder = kept;
+            keep = true;
+        } else {
+            std::string pattern = (fs::temp_directory_path() / "qbrgs-bench-XXXXXX").string();
+            if (mkdtemp(pattern.data()) == nullptr)
+                throw std::runtime_error("mkdtemp failed");
+            folder = pattern;
+        }
         input = folder / "large.log";
         output = folder / "saved.log";
-        Generate();
+        if (!keep || !fs::exists(input))
+            Generate();
         bytes = fs::file_size(input);
     }
 
-    ~LogFile() { fs::remove_all(folder); }
+    ~LogFile()
+    {
+        if (keep)
+            fs::remove(output);
+        else
+            fs::remove_all(folder);
+    }
 
     fs::path folder, input, output;
     std::size_t bytes = 0;
+    bool keep = false;
 
 private:
     void Generate()
@@ -68,7 +83,9 @@ private:
         }
         text += "\r\n";
 
-        std::FILE* file = std::fopen(input.c_str(), "wb");
+        // Written beside and renamed, so that an interrupted run leaves no partial file to reuse.
+        const fs::path partial = input.string() + ".part";
+        std::FILE* file = std::fopen(partial.c_str(), "wb");
         std::mt19937 random(42);
         std::uniform_real_distribution<double> real(-1000.0, 1000.0);
         std::uniform_real_distribution<double> nonZero(1.0, 1000.0);
@@ -104,6 +121,7 @@ private:
         }
         std::fwrite(text.data(), 1, text.size(), file);
         std::fclose(file);
+        fs::rename(partial, input);
     }
 };
 
@@ -113,22 +131,40 @@ LogFile& File()
     return file;
 }
 
+// Resident memory of the process, from /proc/self/statm.
+double ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+// Each load starts with the freed memory given back to the system, as in a fresh process, so
+// that its page faults are timed too. memory_vs_doubles is the growth of resident memory over
+// the file's values as doubles (records x file columns x 8 bytes).
 void BM_Load(benchmark::State& state)
 {
     LogFile& file = File();
-    double bytesPerRecord = 0;
+    double memoryRatio = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        const double before = ResidentBytes();
+        state.ResumeTiming();
         EventsLog log;
-        const std::size_t before = mallinfo2().uordblks;
         {
             logger::RecordSet set;
             set.Load(file.input.wstring(), log);
-            bytesPerRecord = double(mallinfo2().uordblks - before) / set.RecordCount();
             state.PauseTiming();
+            memoryRatio = (ResidentBytes() - before) / (double(set.RecordCount()) * set.ByColumn().size() * 8);
         }
         state.ResumeTiming();
     }
-    state.counters["bytes_per_record"] = bytesPerRecord;
+    state.counters["memory_vs_doubles"] = memoryRatio;
     state.counters["MB/s"] = benchmark::Counter(double(file.bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -21,6 +21,9 @@ double ClampFraction(double q)
 
 void Distribution::Add(double value)
 {
+    // NaN has no bin, and an infinite end leaves every other sample without a position.
+    if (!std::isfinite(value))
+        return;
     if (samples_.empty()) {
         min_ = value;
         max_ = value;
@@ -53,12 +56,9 @@ int Distribution::BinOf(double sample) const
     if (std::isfinite(range)) {
         k = std::trunc((sample - min_) * lastBin / range);
     } else {
-        // Ends so far apart that their distance is no double, or infinite ones (a float
-        // sample of a huge double is infinite too): the same position taken in halves. At
-        // an infinite end it is NaN, which must not reach the conversion to an index.
+        // Ends so far apart that their distance is no double: the same position taken in
+        // halves. A float sample of a huge double is infinite and lands in an end bin.
         k = std::trunc((sample / 2 - min_ / 2) / (max_ / 2 - min_ / 2) * lastBin);
-        if (std::isnan(k))
-            k = sample >= max_ ? lastBin : 0;
     }
     // A sample narrowed to float may lie a little outside [min, max].
     return static_cast<int>(std::clamp(k, 0.0, static_cast<double>(lastBin)));

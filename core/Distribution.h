@@ -12,6 +12,7 @@ public:
     static constexpr int binCount = 2048;
     static constexpr int histogramSize = 253;  // 252 slices plus the leading 0
 
+    // Takes a finite value; NaN and infinities are no samples and are passed over.
     void Add(double value);
 
     // The lower edge of the bin in which the fraction q of the samples is reached; 0 when

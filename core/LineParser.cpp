@@ -7,7 +7,10 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <string_view>
 
+#include "core/CLocale.h"
 #include "core/Missing.h"
 #include "core/RecordSet.h"
 
@@ -96,7 +99,8 @@ bool IsMissingToken(const char* begin, const char* end)
 // Reads the longest leading decimal number as strtod would after the token's first ","
 // became "."; 0 when there is none. Values that no double holds ("1e999") and non-finite
 // ones ("inf", "nan") are invalid: they are no measurement, and written back they would
-// not read as the same value.
+// not read as the same value. One too small for a double ("1e-400") reads as 0, as strtod
+// gives it.
 bool ReadReal(char* begin, char* end, double& value)
 {
     char* p = SkipSpace(begin, end);
@@ -119,8 +123,16 @@ bool ReadReal(char* begin, char* end, double& value)
         value = 0.0;
         return true;
     }
-    if (result.ec != std::errc() || !std::isfinite(x))
+    if (result.ec == std::errc::result_out_of_range) {
+        // from_chars says no more than "out of range"; strtod tells an underflow, which
+        // reads as 0 (or the nearest denormal), from an overflow to infinity.
+        const std::optional<double> near = clocale::ParseDouble(std::string_view(p, result.ptr - p));
+        if (!near || !std::isfinite(*near))
+            return false;
+        x = *near;
+    } else if (result.ec != std::errc() || !std::isfinite(x)) {
         return false;
+    }
     value = x;
     return true;
 }
@@ -205,7 +217,7 @@ LineParser::LineParser(const RecordSet& set, const std::vector<int>& tokenColumn
         width_ = static_cast<std::size_t>(set.ByIndex().rbegin()->first) + 1;
 }
 
-int LineParser::Parse(char* begin, char* end, std::vector<double>& values) const
+int LineParser::Parse(char* begin, char* end, Record::Values& values) const
 {
     values.assign(width_, MissingValue);
     int problems = 0;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/Record.h"
+
 namespace logger {
 
 class RecordSet;
@@ -25,7 +27,7 @@ public:
 
     // Parses the text [begin, end), which it may modify, into values (refilled from
     // scratch) and returns the problem flags.
-    int Parse(char* begin, char* end, std::vector<double>& values) const;
+    int Parse(char* begin, char* end, Record::Values& values) const;
 
     int TimeIndex() const { return timeIndex_; }
 

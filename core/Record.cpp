@@ -4,22 +4,11 @@
 
 namespace logger {
 
-bool SetRecordValue(std::vector<double>& values, int index, double x)
+void MergeRecord(Record::Values& dst, const Record::Values& src)
 {
-    if (index < 0)
-        return false;
-    const auto slot = static_cast<std::size_t>(index);
-    if (slot < values.size()) {
-        values[slot] = x;
-        return false;
-    }
-    values.resize(slot, MissingValue);
-    values.push_back(x);
-    return true;
-}
-
-void MergeRecord(std::vector<double>& dst, const std::vector<double>& src)
-{
+    // Exact growth, for the records of a set live in an arena that reuses nothing.
+    if (src.size() > dst.size())
+        dst.reserve(src.size());
     for (std::size_t i = 0; i < src.size(); ++i) {
         if (!IsMissing(src[i]))
             SetRecordValue(dst, static_cast<int>(i), src[i]);

@@ -5,6 +5,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "core/StringConv.h"
 #include "core/VariableCatalogue.h"
 
 namespace logger {
@@ -24,6 +25,9 @@ void RecordSet::Clear()
     // Assigning empty vectors gives the memory of a large log back, which clear() would keep.
     raw_ = std::vector<Record>();
     filtered_ = std::vector<Record>();
+    rawArena_.Release();
+    filteredArena_.Release();
+    readerArenas_.clear();
     statistics_.clear();
     smoothing_ = 0.0;
     timeIndex_ = -1;
@@ -52,14 +56,16 @@ RecordSet::VariablePtr RecordSet::NewVariable(const std::string& name, int index
 
 int RecordSet::AddVariable(const char* name, bool fromHeader)
 {
-    const auto existing = byName_.find(name);
+    const std::string key = NarrowToUtf8(name);
+    const auto existing = byName_.find(key);
     if (existing != byName_.end())
         return fromHeader ? -1 : existing->second->index;
 
-    const VariablePtr variable = NewVariable(name, TakeFreeIndex());
+    const VariablePtr variable = NewVariable(key, TakeFreeIndex());
+    variable->fileName = name;
     const int column = static_cast<int>(byColumn_.size());
     variable->fileColumn = column;
-    if (const VariableDictionaryEntry* entry = FindVariableDictionaryEntry(name)) {
+    if (const VariableDictionaryEntry* entry = FindVariableDictionaryEntry(key)) {
         variable->group = entry->group;
         variable->description = entry->description;
         variable->type = entry->type;
@@ -99,12 +105,13 @@ const VariableDesc& RecordSet::GetVariable(int index) const
     return *found->second;
 }
 
-void RecordSet::SetUnits(int index, const std::string& unitsText, const Unit& unit)
+void RecordSet::SetUnits(int index, const std::string& unitsToken, const Unit& unit)
 {
     const auto found = byIndex_.find(index);
     if (found == byIndex_.end())
         throw std::out_of_range("Missing variable");
-    found->second->unitsText = unitsText;
+    found->second->unitsText = NarrowToUtf8(unitsToken);
+    found->second->fileUnitsText = unitsToken;
     found->second->unit = unit;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 
 #include "core/Distribution.h"
 #include "core/Record.h"
+#include "core/RecordArena.h"
 #include "core/RecordSetEvent.h"
 #include "core/VariableDesc.h"
 
@@ -52,7 +54,8 @@ public:
     // --- variables ---------------------------------------------------------------------
     // The index of the variable, created (with the catalogue's group, description, type
     // and format and the next file column) when absent. With fromHeader, an existing name
-    // is a duplicate column and gives -1.
+    // is a duplicate column and gives -1. A name that is not UTF-8 is taken as Windows-1250:
+    // the variable's name is its UTF-8 form, and fileName keeps the bytes for Save.
     int AddVariable(const char* name, bool fromHeader);
     // A new derived variable (no file column, type Real, empty format), or -1 when the
     // name exists.
@@ -67,10 +70,11 @@ public:
     const VariablesByInt& ByIndex() const { return byIndex_; }
     const VariablesByInt& ByColumn() const { return byColumn_; }
 
-    // Set by the text log reader from the file's units line.
+    // Set by the text log reader from the file's units line. The units token is taken as
+    // AddVariable takes a name: unitsText is its UTF-8 form, fileUnitsText its bytes.
     bool HasUnits() const { return hasUnits_; }
     void SetHasUnits(bool hasUnits) { hasUnits_ = hasUnits; }
-    void SetUnits(int index, const std::string& unitsText, const Unit& unit);
+    void SetUnits(int index, const std::string& unitsToken, const Unit& unit);
 
     // --- records -----------------------------------------------------------------------
     const std::vector<Record>& Raw() const { return raw_; }
@@ -82,11 +86,15 @@ public:
     // Inserts the record by its "Local time" (merging it into a record of the same time),
     // smooths it, computes its derived values, updates the cached statistics and fires the
     // change signal. A record without a valid time goes to the end.
-    void AddRecord(Record record);
+    void AddRecord(const Record& record);
     // For bulk readers that build a set after Clear, in time order: merges the record into
-    // the last one when their times are equal, else appends it. No smoothing, derived
-    // values, statistics or signal; call ComputeDerived once at the end.
+    // the last one when their times are equal, else appends it, values and all. No smoothing,
+    // derived values, statistics or signal; call ComputeDerived once at the end.
     void AppendOrMergeLast(Record record);
+    // For bulk readers that make records on several threads: one more arena for the values
+    // of records given to AppendOrMergeLast, kept by the set until Clear. One thread at a
+    // time may allocate from it.
+    RecordArena& AddArena();
     // Fills missing "Acel.Len" and "Magn.Len" values of records [first, end), creating the
     // derived variables when their components exist.
     void ComputeDerived(std::size_t first, std::size_t end);
@@ -129,6 +137,10 @@ private:
     VariablesByInt byColumn_;
     bool hasUnits_ = false;
     std::vector<bool> usedIndices_;
+    // The values of raw_ and filtered_; declared first so that they outlive the records.
+    RecordArena rawArena_;
+    RecordArena filteredArena_;
+    std::vector<std::unique_ptr<RecordArena>> readerArenas_;
     std::vector<Record> raw_;
     std::vector<Record> filtered_;  // empty while smoothing_ is 0
     double smoothing_ = 0.0;

@@ -24,19 +24,28 @@ void ComputeDerivedIn(std::vector<Record>& records, std::size_t first, std::size
                       int derived)
 {
     for (std::size_t p = first; p < end; ++p) {
-        std::vector<double>& values = records[p].values;
+        Record::Values& values = records[p].values;
         double x, y, z, existing;
         if (records[p].GetValue(derived, existing))
             continue;
         if (!records[p].GetValue(components[0], x) || !records[p].GetValue(components[1], y)
             || !records[p].GetValue(components[2], z))
             continue;
-        // The derived slot usually lies past the end of a loaded record: grow it exactly,
-        // not by the vector's doubling.
+        // A record stored before the variable existed grows by exactly its slot: the arena
+        // does not take back what a vector's doubling would leave unused.
         if (static_cast<std::size_t>(derived) >= values.size())
             values.reserve(static_cast<std::size_t>(derived) + 1);
         SetRecordValue(values, derived, std::sqrt(x * x + y * y + z * z));
     }
+}
+
+// A copy of the values in the arena, with a slot for every variable the set has, so that
+// filling in a derived value later does not move the record within the arena.
+Record Stored(const Record::Values& values, std::size_t width, RecordArena& arena)
+{
+    Record stored{Record::Values(std::max(values.size(), width), MissingValue, &arena)};
+    std::copy(values.begin(), values.end(), stored.values.begin());
+    return stored;
 }
 
 }  // namespace
@@ -44,7 +53,7 @@ void ComputeDerivedIn(std::vector<Record>& records, std::size_t first, std::size
 void RecordSet::InsertRecord(std::size_t position, Record&& record)
 {
     if (KeepsFilteredCopy())
-        filtered_.insert(filtered_.begin() + position, record);
+        filtered_.insert(filtered_.begin() + position, Stored(record.values, 0, filteredArena_));
     raw_.insert(raw_.begin() + position, std::move(record));
 }
 
@@ -66,10 +75,8 @@ void RecordSet::Resmooth(std::size_t position)
         Blend(filtered_[position], filtered_[position - 1], smoothing_, GetTimeIndex());
 }
 
-void RecordSet::AddRecord(Record record)
+void RecordSet::AddRecord(const Record& record)
 {
-    // Records arrive built value by value; keep no spare capacity in a set of millions.
-    record.values.shrink_to_fit();
     const double t = TimeOf(record);
 
     // The last record that has a time decides where the new one goes: records without a
@@ -86,7 +93,7 @@ void RecordSet::AddRecord(Record record)
     std::size_t p = 0;
     std::optional<Record> before;  // the filtered record as it was, when merged into
     if (raw_.empty()) {
-        InsertRecord(0, std::move(record));
+        InsertRecord(0, Stored(record.values, usedIndices_.size(), rawArena_));
     } else if (tl > t) {
         // An older record: its place is after the last record not later than it. It is
         // not smoothed, nor are the records after it.
@@ -103,7 +110,7 @@ void RecordSet::AddRecord(Record record)
             MergeInto(p, record);
         } else {
             p = j ? *j + 1 : 0;
-            InsertRecord(p, std::move(record));
+            InsertRecord(p, Stored(record.values, usedIndices_.size(), rawArena_));
         }
     } else if (tl == t) {
         p = *lastTimed;
@@ -112,7 +119,7 @@ void RecordSet::AddRecord(Record record)
         Resmooth(p);
     } else {
         p = raw_.size();
-        InsertRecord(p, std::move(record));
+        InsertRecord(p, Stored(record.values, usedIndices_.size(), rawArena_));
         Resmooth(p);
     }
 
@@ -127,6 +134,12 @@ void RecordSet::AppendOrMergeLast(Record record)
         MergeInto(raw_.size() - 1, record);
     else
         InsertRecord(raw_.size(), std::move(record));
+}
+
+RecordArena& RecordSet::AddArena()
+{
+    readerArenas_.push_back(std::make_unique<RecordArena>());
+    return *readerArenas_.back();
 }
 
 void RecordSet::ComputeDerived(std::size_t first, std::size_t end)
@@ -154,11 +167,12 @@ void RecordSet::SetSmoothing(double x)
     statistics_.clear();
     smoothing_ = x;
     filtered_ = std::vector<Record>();
+    filteredArena_.Release();
     if (!KeepsFilteredCopy())
         return;
     filtered_.reserve(raw_.size());
     for (std::size_t i = 0; i < raw_.size(); ++i) {
-        filtered_.push_back(raw_[i]);
+        filtered_.push_back(Stored(raw_[i].values, 0, filteredArena_));
         if (i > 0)
             Blend(filtered_[i], filtered_[i - 1], x, GetTimeIndex());
     }

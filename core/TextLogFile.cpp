@@ -5,15 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <locale>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +25,7 @@
 #include "core/EventsLog.h"
 #include "core/LineParser.h"
 #include "core/LineWriter.h"
+#include "core/RecordArena.h"
 #include "core/RecordSet.h"
 #include "core/StringConv.h"
 #include "core/Tokenizer.h"
@@ -32,6 +37,10 @@ namespace {
 
 constexpr std::size_t maxLineLength = LineWriter::maxLineLength;
 constexpr std::size_t ioBufferSize = 1 << 20;
+// The lines of one read buffer are parsed together, on several threads for a large log.
+constexpr std::size_t readBufferSize = 8 << 20;
+constexpr std::size_t linesPerThread = 1024;
+constexpr unsigned maxThreads = 4;
 
 double Seconds()
 {
@@ -60,16 +69,23 @@ private:
 // may lack its line end. Lines longer than maxLineLength are a read error.
 class LineReader {
 public:
-    enum class Status { line, end, error };
+    // more: the next line is not in the buffer yet (only when reading was not allowed).
+    enum class Status { line, end, error, more };
 
-    explicit LineReader(std::FILE* file) : file_(file), buffer_(ioBufferSize + 1) {}
+    // The buffer is mapped for the reader alone, so that it goes back to the system with the
+    // reader instead of staying in the heap beside a large log.
+    explicit LineReader(std::FILE* file)
+        : file_(file), buffer_(static_cast<char*>(bufferMemory_.allocate(readBufferSize + 1)))
+    {
+    }
 
-    // The next line, without its line end, as [begin, end) with *end == '\0'; valid until
-    // the next call.
-    Status Next(char*& begin, char*& end)
+    // The next line, without its line end, as [begin, end) with *end == '\0'. It stays valid
+    // until a call that may read: with mayRead false the buffer is left in place, so that the
+    // lines already returned can be parsed together.
+    Status Next(char*& begin, char*& end, bool mayRead = true)
     {
         while (true) {
-            char* const first = buffer_.data() + position_;
+            char* const first = buffer_ + position_;
             const std::size_t available = size_ - position_;
             const std::size_t window = std::min(available, maxLineLength + 1);
             char* lineEnd = static_cast<char*>(std::memchr(first, '\n', window));
@@ -83,6 +99,8 @@ public:
                     if (available == 0)
                         return Status::end;
                     lineEnd = first + available;
+                } else if (!mayRead) {
+                    return Status::more;
                 } else if (!Fill()) {
                     return Status::error;
                 } else {
@@ -95,6 +113,8 @@ public:
             if (consumed < available) {
                 // Look at the character after the line end, reading on when it is not here yet.
                 if (consumed + 1 == available && !atEnd_) {
+                    if (!mayRead)
+                        return Status::more;
                     if (!Fill())
                         return Status::error;
                     continue;
@@ -117,10 +137,10 @@ private:
     bool Fill()
     {
         const std::size_t unread = size_ - position_;
-        std::memmove(buffer_.data(), buffer_.data() + position_, unread);
+        std::memmove(buffer_, buffer_ + position_, unread);
         position_ = 0;
         size_ = unread;
-        const std::size_t count = std::fread(buffer_.data() + size_, 1, ioBufferSize - size_, file_);
+        const std::size_t count = std::fread(buffer_ + size_, 1, readBufferSize - size_, file_);
         size_ += count;
         if (count == 0) {
             if (std::ferror(file_))
@@ -131,7 +151,8 @@ private:
     }
 
     std::FILE* file_;
-    std::vector<char> buffer_;  // one byte more than is ever read, for the terminator
+    RecordArena bufferMemory_;
+    char* buffer_;  // one byte more than is ever read, for the terminator
     std::size_t position_ = 0;
     std::size_t size_ = 0;
     bool atEnd_ = false;
@@ -148,12 +169,29 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// A data line read and not yet parsed; its text lies in the line reader's buffer.
+struct PendingLine {
+    char* begin;
+    char* end;
+    int number;
+};
+
+struct ParsedLine {
+    enum Kind { data, empty, comment };
+    Kind kind = data;
+    int problems = 0;
+    std::optional<Record> record;  // the values of a line with a time, in a parsing thread's arena
+};
+
 // Fills a cleared record set from a text log through the set's public interface.
 class TextLogReader {
 public:
     TextLogReader(RecordSet& set, const std::wstring& path, EventsLog& eventsLog)
         : set_(set), path_(path), eventsLog_(eventsLog), source_(L"Document " + path)
     {
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, maxThreads);
+        for (unsigned t = 0; t < threads; ++t)
+            workerArenas_.push_back(&set_.AddArena());
     }
 
     void Read()
@@ -191,17 +229,21 @@ public:
 
         // A header with no data lines is a log of zero records, as Save writes an empty set.
         const LineParser parser(set_, tokenColumns_);
+        std::vector<PendingLine> batch;
+        if (dataLine)
+            batch.push_back({begin, end, ++lineNumber});
         while (true) {
-            if (!dataLine) {
-                status = lines.Next(begin, end);
-                if (status == LineReader::Status::end)
-                    break;
-                if (status == LineReader::Status::error)
-                    Fail(Message() << L"Load error: error reading line #" << lineNumber, ArchiveException::badSchema);
+            status = lines.Next(begin, end, batch.empty());
+            if (status == LineReader::Status::line) {
+                batch.push_back({begin, end, ++lineNumber});
+                continue;
             }
-            dataLine = false;
-            ++lineNumber;
-            ReadDataLine(parser, begin, end, lineNumber);
+            AddLines(parser, batch);
+            batch.clear();
+            if (status == LineReader::Status::end)
+                break;
+            if (status == LineReader::Status::error)
+                Fail(Message() << L"Load error: error reading line #" << lineNumber, ArchiveException::badSchema);
         }
 
         const double t1 = Seconds();
@@ -224,7 +266,7 @@ private:
     {
         Tokenizer<char> tokens(names, "\t");
         while (const char* token = tokens.NextToken()) {
-            const int index = set_.AddVariable(NarrowToUtf8(token).c_str(), true);
+            const int index = set_.AddVariable(token, true);
             tokenColumns_.push_back(index < 0 ? -1 : *set_.GetVariable(index).fileColumn);
         }
     }
@@ -242,39 +284,92 @@ private:
             const int column = tokenColumns_[position++];
             if (column < 0)
                 continue;
-            const std::string unitsText = NarrowToUtf8(token);
-            set_.SetUnits(set_.ByColumn().at(column)->index, unitsText, FindUnit(StringToWString(unitsText)));
+            set_.SetUnits(set_.ByColumn().at(column)->index, token, FindUnit(StringToWString(token)));
         }
         set_.SetHasUnits(true);
     }
 
-    void ReadDataLine(const LineParser& parser, char* begin, char* end, int lineNumber)
+    // Parses the lines, on several threads when there are many, then reports and adds them
+    // in file order.
+    void AddLines(const LineParser& parser, std::vector<PendingLine>& batch)
     {
-        // The text of a line ends at its first NUL byte, as it would for any C string.
-        if (char* nul = static_cast<char*>(std::memchr(begin, '\0', end - begin)))
-            end = nul;
-        if (begin == end) {
-            eventsLog_.AddWarning(source_, Message() << L"Skipping empty line #" << lineNumber);
-            return;
+        parsed_.clear();
+        parsed_.resize(batch.size());
+        const std::size_t threads = std::min<std::size_t>(workerArenas_.size(), batch.size() / linesPerThread);
+        if (threads <= 1) {
+            ParseLines(parser, batch.data(), batch.data() + batch.size(), parsed_.data(), *workerArenas_[0]);
+        } else {
+            std::vector<std::thread> workers;
+            std::vector<std::exception_ptr> failures(threads);
+            const std::size_t share = (batch.size() + threads - 1) / threads;
+            for (std::size_t t = 0; t < threads; ++t) {
+                const std::size_t first = std::min(batch.size(), t * share);
+                const std::size_t last = std::min(batch.size(), first + share);
+                workers.emplace_back([&, t, first, last] {
+                    try {
+                        ParseLines(parser, batch.data() + first, batch.data() + last, parsed_.data() + first,
+                                   *workerArenas_[t]);
+                    } catch (...) {
+                        failures[t] = std::current_exception();
+                    }
+                });
+            }
+            for (std::thread& worker : workers)
+                worker.join();
+            for (const std::exception_ptr& failure : failures)
+                if (failure)
+                    std::rethrow_exception(failure);
         }
-        if (*begin == ';')
-            return;
-        Record record;
-        const int problems = parser.Parse(begin, end, record.values);
-        if (problems & LineParser::noTime) {
-            eventsLog_.AddError(source_, Message() << L"Skipping incorrect line #" << lineNumber
-                                                   << L", reason: no time stamp ");
-            return;
+
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            ParsedLine& line = parsed_[i];
+            const int lineNumber = batch[i].number;
+            if (line.kind == ParsedLine::empty) {
+                eventsLog_.AddWarning(source_, Message() << L"Skipping empty line #" << lineNumber);
+                continue;
+            }
+            if (line.kind == ParsedLine::comment)
+                continue;
+            if (line.problems & LineParser::noTime) {
+                eventsLog_.AddError(source_, Message() << L"Skipping incorrect line #" << lineNumber
+                                                       << L", reason: no time stamp ");
+                continue;
+            }
+            if (line.problems != 0)
+                eventsLog_.AddWarning(source_, Message() << L"Warnings in line #" << lineNumber << L" detected problems:"
+                                                         << ((line.problems & LineParser::invalidToken)
+                                                                 ? L"some entries are skipped as having invalid format "
+                                                                 : L"")
+                                                         << ((line.problems & LineParser::fewerTokens)
+                                                                 ? L" line has less entries than expected"
+                                                                 : L""));
+            AddRecord(parser.TimeIndex(), std::move(*line.record));
         }
-        if (problems != 0)
-            eventsLog_.AddWarning(source_, Message() << L"Warnings in line #" << lineNumber << L" detected problems:"
-                                                     << ((problems & LineParser::invalidToken)
-                                                             ? L"some entries are skipped as having invalid format "
-                                                             : L"")
-                                                     << ((problems & LineParser::fewerTokens)
-                                                             ? L" line has less entries than expected"
-                                                             : L""));
-        AddRecord(parser.TimeIndex(), std::move(record));
+    }
+
+    // Runs on a parsing thread: only its lines, its results and its arena are touched.
+    static void ParseLines(const LineParser& parser, PendingLine* line, PendingLine* last, ParsedLine* out,
+                           RecordArena& arena)
+    {
+        Record::Values values;
+        for (; line != last; ++line, ++out) {
+            char* const begin = line->begin;
+            char* end = line->end;
+            // The text of a line ends at its first NUL byte, as it would for any C string.
+            if (char* nul = static_cast<char*>(std::memchr(begin, '\0', end - begin)))
+                end = nul;
+            if (begin == end) {
+                out->kind = ParsedLine::empty;
+                continue;
+            }
+            if (*begin == ';') {
+                out->kind = ParsedLine::comment;
+                continue;
+            }
+            out->problems = parser.Parse(begin, end, values);
+            if (!(out->problems & LineParser::noTime))
+                out->record.emplace(Record{Record::Values(values.begin(), values.end(), &arena)});
+        }
     }
 
     // Times of day fall back at midnight; each fall adds a day so that the records keep
@@ -296,6 +391,8 @@ private:
     EventsLog& eventsLog_;
     const std::wstring source_;
     std::vector<int> tokenColumns_;  // per header token: its file column, -1 for a repeated name
+    std::vector<RecordArena*> workerArenas_;  // one per parsing thread, owned by the set
+    std::vector<ParsedLine> parsed_;
     bool hasPreviousTime_ = false;
     double previousTime_ = 0.0;
     double dayOffset_ = 0.0;
@@ -324,10 +421,12 @@ public:
         const double t0 = Seconds();
         OpenTemporary();
 
-        if (!WriteColumnsLine([](const VariableDesc& v) { return v.name; }))
+        // Names and units go back with the bytes they were read with: a Windows-1250 log
+        // stays Windows-1250, and stays within the line length it had.
+        if (!WriteColumnsLine([](const VariableDesc& v) { return v.fileName; }))
             Fail(L"Error saving header", ArchiveException::badSchema);
         if (set_.HasUnits()
-            && !WriteColumnsLine([](const VariableDesc& v) { return v.unitsText.empty() ? std::string("-") : v.unitsText; }))
+            && !WriteColumnsLine([](const VariableDesc& v) { return v.fileUnitsText.empty() ? std::string("-") : v.fileUnitsText; }))
             Fail(L"Error saving units header", ArchiveException::badSchema);
 
         const LineWriter writer(set_);

@@ -96,6 +96,22 @@ TEST(Interpolator, MissingValuesAndTimesDoNotBreakThePolyline)
     EXPECT_EQ(times, std::make_pair(0.0, 10.0));
 }
 
+TEST(Interpolator, SmoothedSetIsReadThroughItsFilteredValues)
+{
+    RecordSet set;
+    Fill(set, {{0.0, 0.0}, {10.0, 10.0}, {20.0, 10.0}});
+    set.SetSmoothing(0.5);  // Alti filtered: 0, 5, 7.5
+    const int alti = set.GetVariableIndex("Alti");
+    const Interpolator interpolator(set, alti, 0.0, 20.0, 2);
+    ExpectBin(interpolator.Bins()[0], 0.0, 5.0, 2.5);
+    ExpectBin(interpolator.Bins()[1], 5.0, 7.5, 6.25);
+
+    std::vector<double> values;
+    std::pair<double, double> times;
+    interpolator.CollectValues(0.0, 20.0, values, times);
+    EXPECT_EQ(values, (std::vector<double>{0.0, 5.0, 7.5}));
+}
+
 TEST(Interpolator, NextSampleTimeIsStrictlyLater)
 {
     RecordSet set;

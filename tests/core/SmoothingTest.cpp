@@ -123,15 +123,21 @@ TEST(RecordSetAdd, DerivedLengthsNeedAllThreeComponents)
     EXPECT_EQ(length.description, L"długość wektora przyśpieszenia");
 }
 
+// The reader creates the derived variables before the first record, so that every record
+// it parses has their slots.
 TEST(RecordSetAdd, ComputeDerivedCreatesTheVariableEvenForNoRecords)
 {
     RecordSet set;
-    for (const char* name : {"Local time", "MagnX", "MagnY", "MagnZ", "Magn.Len"})
+    for (const char* name : {"Local time", "MagnX", "MagnY", "MagnZ"})
         set.AddVariable(name, true);
-    set.AppendOrMergeLast(Record{{1.0, 2.0, 3.0, 6.0}});
-    set.AppendOrMergeLast(Record{{2.0, 2.0, 3.0, 6.0, 99.0}});
     set.ComputeDerived(0, 0);
     EXPECT_EQ(set.GetVariableIndex("Acel.Len"), -1);
+    const int length = set.GetVariableIndex("Magn.Len");
+    ASSERT_EQ(length, 4);
+    EXPECT_TRUE(set.GetVariable(length).derived);
+
+    set.AppendOrMergeLast(Record{{1.0, 2.0, 3.0, 6.0}});
+    set.AppendOrMergeLast(Record{{2.0, 2.0, 3.0, 6.0, 99.0}});
     EXPECT_TRUE(std::isnan(ValueOf(set, set.Raw()[0], "Magn.Len")));
 
     set.ComputeDerived(0, set.RecordCount());

@@ -115,11 +115,23 @@ TEST(Statistics, RangeThatNoDoubleHoldsKeepsItsQuantiles)
     Histogram histogram;
     extreme.GetHistogram(histogram, 0.0, 1.0);
     EXPECT_EQ(Total(histogram), 2.0);
+}
 
-    const Distribution infinite = Of({1.0, 2.0, INFINITY});
-    EXPECT_EQ(infinite.Quantile(0.0), 1.0);
-    EXPECT_EQ(infinite.Quantile(0.5), 1.0);
-    EXPECT_EQ(infinite.Quantile(1.0), INFINITY);
+TEST(Statistics, NonFiniteSamplesAreRefused)
+{
+    const Distribution distribution = Of({NAN, 1.0, INFINITY, 2.0, -INFINITY, 3.0, NAN});
+    EXPECT_EQ(distribution.Samples().size(), 3u);
+    EXPECT_EQ(distribution.Min(), 1.0);
+    EXPECT_EQ(distribution.Max(), 3.0);
+    EXPECT_EQ(distribution.Quantile(0.0), 1.0);
+    EXPECT_EQ(distribution.Quantile(1.0), 3.0);
+    Histogram histogram;
+    distribution.GetHistogram(histogram, 0.0, 1.0);
+    EXPECT_EQ(Total(histogram), 2.0) << "the samples after the first bin";
+
+    const Distribution none = Of({NAN, INFINITY});
+    EXPECT_TRUE(none.Samples().empty());
+    EXPECT_EQ(none.Quantile(0.5), 0.0);
 }
 
 TEST(Statistics, RecordsArrivingUpdateCachedStatistics)

@@ -1,6 +1,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -162,6 +163,10 @@ TEST(TextLogFile, ValueTokensAreReadByType)
         {ReadReal, "nan", false, 0},
         {ReadReal, "1e999", false, 0},
         {ReadReal, "-1e999", false, 0},
+        {ReadReal, "1e-400", true, 0},
+        {ReadReal, "-1,5e-400", true, 0},
+        {ReadReal, "1e-310", true, 1e-310},
+        {ReadNonZeroReal, "1e-400", false, 0},
         {ReadNonZeroReal, "0", false, 0},
         {ReadNonZeroReal, "0,0", false, 0},
         {ReadNonZeroReal, "-0.00001", true, -0.00001},
@@ -214,6 +219,49 @@ TEST(TextLogFile, MidnightRolloverAddsADay)
     ExpectValues(Column(set, set.Raw(), "Local time"), {86399, 86400.5, 169200, 172801});
     ExpectValues(Column(set, set.Raw(), "Alti"), {1, 2, 3, 4});
     ExpectValues(Column(set, set.Raw(), "Speed"), {missing, 7, missing, missing});
+}
+
+// Enough lines for the reader to parse them on several threads: the records, their order,
+// merges across midnight and every problem's line number must come out as one thread gives.
+TEST(TextLogFile, LargeFileLoadsInLineOrder)
+{
+    std::string bytes = ";Local time\tAlti\tGLong\t\r\n";
+    std::vector<std::wstring> expectedProblems;
+    std::vector<double> times;
+    std::vector<double> altis;
+    const int lines = 6000;
+    for (int n = 1; n <= lines; ++n) {
+        // From 23:59:30.00 on, a line every 0.01 s; line 3100 repeats the time of line 3099.
+        const int step = n == 3100 ? n - 1 : n;
+        const long hundredths = (8637000L + step) % 8640000L;
+        char time[16];
+        std::snprintf(time, sizeof time, "%02ld:%02ld:%02ld.%02ld", hundredths / 360000, hundredths / 6000 % 60,
+                      hundredths / 100 % 60, hundredths % 100);
+        if (n % 1000 == 0) {
+            bytes += "\r\n";
+            expectedProblems.push_back(L"Skipping empty line #" + std::to_wstring(n));
+        } else if (n % 1300 == 0) {
+            bytes += "xx:00:00.00\t1\t1\t\r\n";
+            expectedProblems.push_back(L"Skipping incorrect line #" + std::to_wstring(n) + L", reason: no time stamp ");
+        } else if (n % 700 == 0) {
+            bytes += std::string(time) + "\t" + std::to_string(n) + "\t0\t\r\n";
+            expectedProblems.push_back(L"Warnings in line #" + std::to_wstring(n)
+                                       + L" detected problems:some entries are skipped as having invalid format ");
+        } else {
+            bytes += std::string(time) + "\t" + (n == 3100 ? "000" : std::to_string(n)) + "\t1.5\t\r\n";
+        }
+        if (n % 1000 != 0 && n % 1300 != 0 && n != 3100) {
+            times.push_back(static_cast<double>(8637000L + step) / 100);
+            altis.push_back(n);
+        }
+    }
+    RecordSet set;
+    EventsLog log;
+    ASSERT_EQ(LoadBytes(set, log, bytes), 0);
+    EXPECT_EQ(Problems(log), expectedProblems);
+    ASSERT_EQ(set.RecordCount(), times.size());
+    ExpectValues(Column(set, set.Raw(), "Local time"), times);
+    ExpectValues(Column(set, set.Raw(), "Alti"), altis);
 }
 
 TEST(TextLogFile, TimesAreWrittenRoundedToHundredthsModuloADay)
@@ -408,17 +456,38 @@ TEST(TextLogFile, MissingFileOrFolderFailsToOpen)
     }
 }
 
-TEST(TextLogFile, NamesThatAreNotUtf8AreReadAsWindows1250)
+TEST(TextLogFile, Windows1250NamesAndUnitsAreShownInUtf8AndSavedAsRead)
 {
+    const std::string bytes = ";Local time\tPr\xEA" "dko\x9C\xE6\t\r\n;\xB0" "C\t\xB0\t\r\n10:00:00.00\t1.000000\t\r\n";
     RecordSet set;
     EventsLog log;
-    ASSERT_EQ(LoadBytes(set, log, ";Local time\tPr\xEA" "dko\x9C\xE6\t\r\n;\xB0" "C\t\xB0\t\r\n10:00:00.00\t1\t\r\n"), 0);
+    ASSERT_EQ(LoadBytes(set, log, bytes), 0);
     const int index = set.GetVariableIndex("Prędkość");
     ASSERT_GE(index, 0);
     EXPECT_EQ(set.GetVariable(index).unitsText, "°");
     EXPECT_DOUBLE_EQ(set.GetVariable(index).unit.factor, std::numbers::pi / 180);
     EXPECT_EQ(set.GetVariable(set.GetTimeIndex()).unitsText, "°C");
     EXPECT_DOUBLE_EQ(set.GetVariable(set.GetTimeIndex()).unit.offset, 273.15);
+    EXPECT_EQ(SaveBytes(set), bytes);
+}
+
+// 600 names, 599 of them with four Windows-1250 letters: a header of 7,201 bytes, which in
+// UTF-8 would be 9,597, past the 8,192 a line may hold.
+TEST(TextLogFile, WideWindows1250HeaderSavesBackWithinTheLineLimit)
+{
+    std::string header = ";Local time\t";
+    std::string data = "10:00:00.00\t";
+    for (int i = 100; i < 699; ++i) {
+        header += "Pr\xEA" "dko\x9C\xE6" + std::to_string(i) + "\t";
+        data += "000\t";
+    }
+    const std::string bytes = header + "\r\n" + data + "\r\n";
+    RecordSet set;
+    EventsLog log;
+    ASSERT_EQ(LoadBytes(set, log, bytes), 0);
+    ASSERT_EQ(set.ByColumn().size(), 600u);
+    EXPECT_GE(set.GetVariableIndex("Prędkość698"), 0);
+    EXPECT_EQ(SaveBytes(set), bytes);
 }
 
 TEST(TextLogFile, DerivedVariablesAreComputedButNotSaved)
@@ -428,6 +497,16 @@ TEST(TextLogFile, DerivedVariablesAreComputedButNotSaved)
     ASSERT_EQ(LoadBytes(set, log, ";Local time\tAcelX\tAcelY\tAcelZ\t\r\n10:00:00.00\t3\t4\t0\t\r\n"), 0);
     ExpectValues(Column(set, set.Raw(), "Acel.Len"), {5});
     EXPECT_EQ(SaveBytes(set), ";Local time\tAcelX\tAcelY\tAcelZ\t\r\n10:00:00.00\t3.000\t4.000\t0.000\t\r\n");
+}
+
+TEST(TextLogFile, SaveWritesTheRawValuesOfASmoothedSet)
+{
+    RecordSet set;
+    Add(set, {{"Local time", 1}, {"Alti", 0}});
+    Add(set, {{"Local time", 2}, {"Alti", 10}});
+    set.SetSmoothing(0.5);
+    ASSERT_EQ(ValueOf(set, set.Filtered()[1], "Alti"), 5.0);
+    EXPECT_EQ(SaveBytes(set), ";Local time\tAlti\t\r\n00:00:01.00\t0.0\t\r\n00:00:02.00\t10.0\t\r\n");
 }
 
 TEST(TextLogFile, SaveReportsRecordCount)

@@ -1,6 +1,7 @@
 #include "core/Units.h"
 
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include <gtest/gtest.h>
@@ -50,14 +51,47 @@ TEST(Units, FindUnitMatchesAliasesExactly)
     }
 }
 
-TEST(Units, TableHoldsSeventeenEntriesWithBaseUnitsFirst)
+TEST(Units, TableHoldsEveryUnitInOrder)
 {
-    ASSERT_EQ(unitTable.size(), 17u);
-    for (std::size_t i = 0; i < unitTable.size(); ++i)
-        EXPECT_EQ(unitTable[i].kind, i < 9 ? 9 : 10) << i;
-    EXPECT_EQ(unitTable[2].aliases, L"HH:MM_SS.hs s sec ");
-    EXPECT_EQ(unitTable[9].symbol, L"\u00B0C");
-    EXPECT_EQ(unitTable[16].name, L"Volt");
+    using namespace dimensions;
+    const struct {
+        const wchar_t* symbol;
+        const wchar_t* name;
+        const wchar_t* aliases;
+        int kind;
+        double factor;
+        double offset;
+        Dimension dimension;
+    } expected[] = {
+        {L"m", L"meter", L"m", 9, 1, 0, length},
+        {L"kg", L"kilogram", L"kg", 9, 1, 0, mass},
+        {L"s", L"second", L"HH:MM_SS.hs s sec ", 9, 1, 0, dimensions::time},
+        {L"A", L"ampere", L"A", 9, 1, 0, electricCurrent},
+        {L"K", L"kelvin", L"K", 9, 1, 0, temperature},
+        {L"cd", L"candela", L"cd", 9, 1, 0, luminousIntensity},
+        {L"mol", L"mol", L"mol", 9, 1, 0, amountOfSubstance},
+        {L"rad", L"radian", L"rad", 9, 1, 0, planeAngle},
+        {L"sr", L"steradian", L"sr srad", 9, 1, 0, solidAngle},
+        {L"\u00B0C", L"Celsius degree", L"\u00B0C DegC", 10, 1, 273.15, temperature},
+        {L"\u00B0", L"degree", L"\u00B0 deg", 10, std::numbers::pi / 180, 0, planeAngle},
+        {L"g", L"gram", L"g", 10, 0.001, 0, mass},
+        {L"gF", L"g factor", L"gF", 10, 9.81, 0, length / pow(dimensions::time, 2)},
+        {L"Pa", L"Pascal", L"Pa", 10, 1, 0, pascal},
+        {L"m/s", L"Speed m/s", L"m/s", 10, 1, 0, speed},
+        {L"km/h", L"Speed km/h", L"km/h", 10, 1 / 3.6, 0, speed},
+        {L"V", L"Volt", L"V", 10, 1, 0, volt},
+    };
+    ASSERT_EQ(unitTable.size(), std::size(expected));
+    for (std::size_t i = 0; i < unitTable.size(); ++i) {
+        const UnitDesc& unit = unitTable[i];
+        EXPECT_EQ(unit.symbol, expected[i].symbol) << i;
+        EXPECT_EQ(unit.name, expected[i].name) << i;
+        EXPECT_EQ(unit.aliases, expected[i].aliases) << i;
+        EXPECT_EQ(unit.kind, expected[i].kind) << i;
+        EXPECT_DOUBLE_EQ(unit.unit.factor, expected[i].factor) << i;
+        EXPECT_EQ(unit.unit.offset, expected[i].offset) << i;
+        EXPECT_EQ(unit.unit.dimension, expected[i].dimension) << i;
+    }
 }
 
 TEST(Units, DimensionArithmeticIsExact)

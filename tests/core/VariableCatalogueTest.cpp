@@ -4,18 +4,52 @@
 
 #include <array>
 #include <bitset>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "core/StringConv.h"
 
 using logger::VariableDictionaryEntry;
 using logger::VariableDictionaryTable;
 using logger::VariableType;
 
+// The whole catalogue, entry for entry, against an independent copy of it: key, path, type,
+// format, logger word and bit and description, TAB-separated, one entry a line.
+TEST(VariableCatalogue, TableMatchesTheCatalogueEntryForEntry)
+{
+    std::ifstream in(std::string(QBRGS_FIXTURES_DIR) + "/catalogue.tsv");
+    ASSERT_TRUE(in.is_open());
+    std::vector<std::vector<std::string>> expected;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("#"))
+            continue;
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');)
+            fields.push_back(field);
+        ASSERT_EQ(fields.size(), 7u) << line;
+        expected.push_back(fields);
+    }
+    ASSERT_EQ(VariableDictionaryTable.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const VariableDictionaryEntry& entry = VariableDictionaryTable[i];
+        const std::vector<std::string>& e = expected[i];
+        EXPECT_EQ(entry.name, e[0]) << i;
+        EXPECT_EQ(WStringToString(entry.path), e[1]) << i;
+        EXPECT_EQ(static_cast<int>(entry.type), std::stoi(e[2])) << i;
+        EXPECT_EQ(entry.format, e[3]) << i;
+        EXPECT_EQ(entry.loggerWord, std::stoi(e[4])) << i;
+        EXPECT_EQ(entry.loggerBit, std::stoi(e[5])) << i;
+        EXPECT_EQ(WStringToString(entry.description), e[6]) << i;
+    }
+}
+
 TEST(VariableCatalogue, TableHoldsUniqueKeysAndLoggerBitsWithTheKnownFreeBits)
 {
-    ASSERT_EQ(VariableDictionaryTable.size(), 189u);
-
     std::set<std::string> keys;
     std::set<std::pair<int, int>> wordBits;
     std::array<std::bitset<32>, 8> used; // index = loggerWord
