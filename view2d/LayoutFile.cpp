@@ -4,16 +4,54 @@
 
 #include <boost/archive/xml_iarchive.hpp>
 #include <boost/archive/xml_oarchive.hpp>
-#include <boost/serialization/list.hpp>
 #include <boost/serialization/nvp.hpp>
 #include <boost/serialization/split_free.hpp>
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/version.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+
+namespace {
+
+// Boost 1.74's xml_iarchive checks a closing tag against the name it expects by reading
+// the expected name as far as the file's tag is long: a longer tag in a damaged file reads
+// past the end of the name. So every name handed to the archive lives in a zero-filled
+// buffer longer than any closing tag a file may have (longer tags are refused before the
+// archive sees them), and the lists are serialised here rather than by Boost's list.hpp,
+// whose names are plain literals.
+constexpr std::size_t maxTagLength = 64;
+
+const char* Tag(const char* name)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::array<char, maxTagLength + 1>, std::less<>> names;
+    const std::lock_guard lock(mutex);
+    auto [entry, inserted] = names.try_emplace(name);
+    if (inserted) {
+        entry->second.fill('\0');
+        entry->first.copy(entry->second.data(), maxTagLength);
+    }
+    return entry->second.data();
+}
+
+bool HasOverlongClosingTag(const std::string& text)
+{
+    for (std::size_t at = text.find("</"); at != std::string::npos; at = text.find("</", at + 2)) {
+        const std::size_t end = text.find_first_of("> \t\r\n", at + 2);
+        const std::size_t length = (end == std::string::npos ? text.size() : end) - (at + 2);
+        if (length > maxTagLength)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 // boost/serialization/optional.hpp is deliberately not included: its current form (class
 // version 1) writes no "item_version", while the files in circulation have the older
@@ -24,11 +62,11 @@ template <class Archive, class T>
 void save(Archive& ar, const boost::optional<T>& value, const unsigned int)
 {
     const bool initialized = value.is_initialized();
-    ar << make_nvp("initialized", initialized);
+    ar << make_nvp(Tag("initialized"), initialized);
     if (initialized) {
         const item_version_type itemVersion(version<T>::value);
-        ar << make_nvp("item_version", itemVersion);
-        ar << make_nvp("value", *value);
+        ar << make_nvp(Tag("item_version"), itemVersion);
+        ar << make_nvp(Tag("value"), *value);
     }
 }
 
@@ -36,17 +74,17 @@ template <class Archive, class T>
 void load(Archive& ar, boost::optional<T>& value, const unsigned int fileVersion)
 {
     bool initialized = false;
-    ar >> make_nvp("initialized", initialized);
+    ar >> make_nvp(Tag("initialized"), initialized);
     if (!initialized) {
         value.reset();
         return;
     }
     if (fileVersion == 0 && library_version_type(3) < ar.get_library_version()) {
         item_version_type itemVersion(0);
-        ar >> make_nvp("item_version", itemVersion);
+        ar >> make_nvp(Tag("item_version"), itemVersion);
     }
     value = T();
-    ar >> make_nvp("value", *value);
+    ar >> make_nvp(Tag("value"), *value);
 }
 
 template <class Archive, class T>
@@ -55,33 +93,67 @@ void serialize(Archive& ar, boost::optional<T>& value, const unsigned int fileVe
     split_free(ar, value, fileVersion);
 }
 
+template <class Archive, class T>
+void save(Archive& ar, const std::list<T>& items, const unsigned int)
+{
+    const collection_size_type count(items.size());
+    const item_version_type itemVersion(version<T>::value);
+    ar << make_nvp(Tag("count"), count);
+    ar << make_nvp(Tag("item_version"), itemVersion);
+    for (const T& item : items)
+        ar << make_nvp(Tag("item"), item);
+}
+
+template <class Archive, class T>
+void load(Archive& ar, std::list<T>& items, const unsigned int)
+{
+    items.clear();
+    collection_size_type count(0);
+    ar >> make_nvp(Tag("count"), count);
+    if (library_version_type(3) < ar.get_library_version()) {
+        item_version_type itemVersion(0);
+        ar >> make_nvp(Tag("item_version"), itemVersion);
+    }
+    // Items are read one by one: a damaged count runs out of input, it allocates nothing.
+    for (std::size_t i = 0; i < count; ++i) {
+        items.emplace_back();
+        ar >> make_nvp(Tag("item"), items.back());
+    }
+}
+
+template <class Archive, class T>
+void serialize(Archive& ar, std::list<T>& items, const unsigned int fileVersion)
+{
+    split_free(ar, items, fileVersion);
+}
+
 template <class Archive>
 void serialize(Archive& ar, Range<double>& range, const unsigned int)
 {
-    ar& make_nvp("start", range.start);
-    ar& make_nvp("stop", range.stop);
+    ar& make_nvp(Tag("start"), range.start);
+    ar& make_nvp(Tag("stop"), range.stop);
 }
 
 template <class Archive>
 void save(Archive& ar, const view2d::DrawDesc& d, const unsigned int)
 {
-    ar << make_nvp("varYName", d.varYName);
-    ar << make_nvp("varXName", d.varXName);
-    ar << make_nvp("mode", d.mode);
-    ar << make_nvp("dataRange", d.dataRange);
-    ar << make_nvp("dataRangeUserDefined", d.dataRangeUserDefined);
-    ar << make_nvp("xySampling", d.xySampling);
-    ar << make_nvp("xyUserSampling", d.xyUserSampling);
-    ar << make_nvp("color", d.color);
-    ar << make_nvp("thickness", d.thickness);
-    ar << make_nvp("scale", d.scale);
-    ar << make_nvp("varYDomainMode", d.varYDomainMode);
-    ar << make_nvp("yDomainUserDefined", d.yDomainUserDefined);
-    ar << make_nvp("spectrumYRangeDb", d.spectrumYRangeDb);
-    ar << make_nvp("spectrumXScale", d.spectrumXScale);
-    ar << make_nvp("spectrumTransformMode", d.spectrumTransformMode);
-    ar << make_nvp("spectrumTransformSize", d.spectrumTransformSize);
-    ar << make_nvp("xyAxisRatio", d.xyAxisRatio);
+    ar << make_nvp(Tag("varYName"), d.varYName);
+    ar << make_nvp(Tag("varXName"), d.varXName);
+    ar << make_nvp(Tag("mode"), d.mode);
+    ar << make_nvp(Tag("dataRange"), d.dataRange);
+    ar << make_nvp(Tag("dataRangeUserDefined"), d.dataRangeUserDefined);
+    ar << make_nvp(Tag("xySampling"), d.xySampling);
+    ar << make_nvp(Tag("xyUserSampling"), d.xyUserSampling);
+    ar << make_nvp(Tag("color"), d.color);
+    ar << make_nvp(Tag("thickness"), d.thickness);
+    ar << make_nvp(Tag("scale"), d.scale);
+    ar << make_nvp(Tag("varYDomainMode"), d.varYDomainMode);
+    ar << make_nvp(Tag("yDomainUserDefined"), d.yDomainUserDefined);
+    ar << make_nvp(Tag("spectrumYRangeDb"), d.spectrumYRangeDb);
+    ar << make_nvp(Tag("spectrumXScale"), d.spectrumXScale);
+    ar << make_nvp(Tag("spectrumTransformMode"), d.spectrumTransformMode);
+    ar << make_nvp(Tag("spectrumTransformSize"), d.spectrumTransformSize);
+    ar << make_nvp(Tag("xyAxisRatio"), d.xyAxisRatio);
 }
 
 template <class Archive>
@@ -91,59 +163,59 @@ void load(Archive& ar, view2d::DrawDesc& d, const unsigned int fileVersion)
     if (fileVersion > 8)
         throw std::runtime_error("Unsupported archive version");
     if (fileVersion == 0) {
-        ar >> make_nvp("variableName", d.varYName);
-        ar >> make_nvp("color", d.color);
-        ar >> make_nvp("lineWidth", d.thickness);
-        ar >> make_nvp("mode", d.mode);
-        ar >> make_nvp("scale", d.scale);
+        ar >> make_nvp(Tag("variableName"), d.varYName);
+        ar >> make_nvp(Tag("color"), d.color);
+        ar >> make_nvp(Tag("lineWidth"), d.thickness);
+        ar >> make_nvp(Tag("mode"), d.mode);
+        ar >> make_nvp(Tag("scale"), d.scale);
         d.varXName.clear();
         d.varXIndex = -1;
         return;
     }
-    ar >> make_nvp("varYName", d.varYName);
-    ar >> make_nvp("varXName", d.varXName);
-    ar >> make_nvp("mode", d.mode);
+    ar >> make_nvp(Tag("varYName"), d.varYName);
+    ar >> make_nvp(Tag("varXName"), d.varXName);
+    ar >> make_nvp(Tag("mode"), d.mode);
     if (fileVersion < 5) {
-        ar >> make_nvp("xyDrawRange", d.dataRange);
-        ar >> make_nvp("xyUserDrawRange", d.dataRangeUserDefined);
+        ar >> make_nvp(Tag("xyDrawRange"), d.dataRange);
+        ar >> make_nvp(Tag("xyUserDrawRange"), d.dataRangeUserDefined);
     } else {
-        ar >> make_nvp("dataRange", d.dataRange);
-        ar >> make_nvp("dataRangeUserDefined", d.dataRangeUserDefined);
+        ar >> make_nvp(Tag("dataRange"), d.dataRange);
+        ar >> make_nvp(Tag("dataRangeUserDefined"), d.dataRangeUserDefined);
     }
-    ar >> make_nvp("xySampling", d.xySampling);
-    ar >> make_nvp("xyUserSampling", d.xyUserSampling);
-    ar >> make_nvp("color", d.color);
-    ar >> make_nvp("thickness", d.thickness);
-    ar >> make_nvp("scale", d.scale);
+    ar >> make_nvp(Tag("xySampling"), d.xySampling);
+    ar >> make_nvp(Tag("xyUserSampling"), d.xyUserSampling);
+    ar >> make_nvp(Tag("color"), d.color);
+    ar >> make_nvp(Tag("thickness"), d.thickness);
+    ar >> make_nvp(Tag("scale"), d.scale);
     if (fileVersion == 8) {
-        ar >> make_nvp("varYDomainMode", d.varYDomainMode);
-        ar >> make_nvp("yDomainUserDefined", d.yDomainUserDefined);
-        ar >> make_nvp("spectrumYRangeDb", d.spectrumYRangeDb);
-        ar >> make_nvp("spectrumXScale", d.spectrumXScale);
-        ar >> make_nvp("spectrumTransformMode", d.spectrumTransformMode);
-        ar >> make_nvp("spectrumTransformSize", d.spectrumTransformSize);
-        ar >> make_nvp("xyAxisRatio", d.xyAxisRatio);
+        ar >> make_nvp(Tag("varYDomainMode"), d.varYDomainMode);
+        ar >> make_nvp(Tag("yDomainUserDefined"), d.yDomainUserDefined);
+        ar >> make_nvp(Tag("spectrumYRangeDb"), d.spectrumYRangeDb);
+        ar >> make_nvp(Tag("spectrumXScale"), d.spectrumXScale);
+        ar >> make_nvp(Tag("spectrumTransformMode"), d.spectrumTransformMode);
+        ar >> make_nvp(Tag("spectrumTransformSize"), d.spectrumTransformSize);
+        ar >> make_nvp(Tag("xyAxisRatio"), d.xyAxisRatio);
         return;
     }
     if (fileVersion < 2)
         return;
-    ar >> make_nvp("varYDomainMode", d.varYDomainMode);
-    ar >> make_nvp("yDomainUserDefined", d.yDomainUserDefined);
+    ar >> make_nvp(Tag("varYDomainMode"), d.varYDomainMode);
+    ar >> make_nvp(Tag("yDomainUserDefined"), d.yDomainUserDefined);
     if (fileVersion < 3)
         return;
     if (fileVersion < 7) {
         int spectrumYScale = 0;  // an old setting nothing reads any more
-        ar >> make_nvp("spectrumYScale", spectrumYScale);
+        ar >> make_nvp(Tag("spectrumYScale"), spectrumYScale);
     } else {
-        ar >> make_nvp("spectrumYRangeDb", d.spectrumYRangeDb);
+        ar >> make_nvp(Tag("spectrumYRangeDb"), d.spectrumYRangeDb);
     }
     if (fileVersion < 4)
         return;
-    ar >> make_nvp("spectrumXScale", d.spectrumXScale);
+    ar >> make_nvp(Tag("spectrumXScale"), d.spectrumXScale);
     if (fileVersion < 6)
         return;
-    ar >> make_nvp("spectrumTransformMode", d.spectrumTransformMode);
-    ar >> make_nvp("spectrumTransformSize", d.spectrumTransformSize);
+    ar >> make_nvp(Tag("spectrumTransformMode"), d.spectrumTransformMode);
+    ar >> make_nvp(Tag("spectrumTransformSize"), d.spectrumTransformSize);
 }
 
 template <class Archive>
@@ -182,10 +254,10 @@ void save(Archive& ar, const view2d::DrawTreeNode& node, const unsigned int)
 {
     // Never used by this program, kept so that the file keeps its shape.
     const boost::optional<Range<double>> viewRange;
-    ar << make_nvp("type", node.type);
-    ar << make_nvp("childNodes", node.childNodes);
-    ar << make_nvp("desc", node.desc);
-    ar << make_nvp("viewRange", viewRange);
+    ar << make_nvp(Tag("type"), node.type);
+    ar << make_nvp(Tag("childNodes"), node.childNodes);
+    ar << make_nvp(Tag("desc"), node.desc);
+    ar << make_nvp(Tag("viewRange"), viewRange);
 }
 
 template <class Archive>
@@ -193,10 +265,10 @@ void load(Archive& ar, view2d::DrawTreeNode& node, const unsigned int)
 {
     DepthGuard guard;
     boost::optional<Range<double>> viewRange;
-    ar >> make_nvp("type", node.type);
-    ar >> make_nvp("childNodes", node.childNodes);
-    ar >> make_nvp("desc", node.desc);
-    ar >> make_nvp("viewRange", viewRange);
+    ar >> make_nvp(Tag("type"), node.type);
+    ar >> make_nvp(Tag("childNodes"), node.childNodes);
+    ar >> make_nvp(Tag("desc"), node.desc);
+    ar >> make_nvp(Tag("viewRange"), viewRange);
 }
 
 template <class Archive>
@@ -213,7 +285,7 @@ void WriteLayout(std::ostream& out, const Layout& layout)
 {
     {
         boost::archive::xml_oarchive archive(out);
-        archive << boost::serialization::make_nvp("displayTree", layout);
+        archive << boost::serialization::make_nvp(Tag("displayTree"), layout);
     }
     if (!out)
         throw std::runtime_error("Write error");
@@ -326,11 +398,13 @@ Layout ReadLayoutFromString(std::string text)
     static const std::string bom = "\xEF\xBB\xBF";
     if (text.compare(0, bom.size(), bom) == 0)
         text.erase(0, bom.size());
+    if (HasOverlongClosingTag(text))
+        throw std::runtime_error("Unexpected element name");
     std::istringstream in(std::move(text));
     Layout layout;
     {
         boost::archive::xml_iarchive archive(in);
-        archive >> boost::serialization::make_nvp("displayTree", layout);
+        archive >> boost::serialization::make_nvp(Tag("displayTree"), layout);
     }
     if (layout)
         SanitizeNode(*layout);

@@ -209,8 +209,16 @@ TEST(LayoutFile, DamagedFilesThrow)
     badNumber.replace(badNumber.find("<mode>5"), 7, "<mode>x");
     std::string notANumber = good;
     notANumber.replace(notANumber.find("<xyUserSampling>") + 16, 5, "nan  ");
+    // Closing tags longer than the name expected there (the archive's check of them used
+    // to read past the expected name).
+    std::string longerTag = good;
+    longerTag.replace(longerTag.find("</mode>"), 7, "</modeAndSomeMoreLettersThanTheNameHas>");
+    std::string overlongTag = good;
+    overlongTag.replace(overlongTag.find("</mode>"), 7, "</" + std::string(100, 'm') + ">");
     const std::string cases[] = {
         notANumber,
+        longerTag,
+        overlongTag,
         "",
         "not xml at all",
         good.substr(0, good.size() / 2),
