@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <stdexcept>
 
 namespace {
@@ -49,6 +50,17 @@ bool HasOverlongClosingTag(const std::string& text)
             return true;
     }
     return false;
+}
+
+// Only white space around the archive's closing tag.
+bool IsArchiveEnd(std::string_view rest)
+{
+    const std::string_view space = " \t\r\n";
+    const std::string_view closing = "</boost_serialization>";
+    const std::size_t start = rest.find_first_not_of(space);
+    if (start == std::string_view::npos || rest.substr(start, closing.size()) != closing)
+        return false;
+    return rest.find_first_not_of(space, start + closing.size()) == std::string_view::npos;
 }
 
 }  // namespace
@@ -400,11 +412,17 @@ Layout ReadLayoutFromString(std::string text)
         text.erase(0, bom.size());
     if (HasOverlongClosingTag(text))
         throw std::runtime_error("Unexpected element name");
-    std::istringstream in(std::move(text));
+    std::istringstream in(text);
     Layout layout;
     {
         boost::archive::xml_iarchive archive(in);
         archive >> boost::serialization::make_nvp(Tag("displayTree"), layout);
+        // The archive's destructor reads the closing tag and, should the input end before
+        // it, throws from the destructor, which ends the program. So the end is checked
+        // here, while an exception still unwinds past the archive safely.
+        const std::streamoff position = in.tellg();
+        if (position < 0 || !IsArchiveEnd(std::string_view(text).substr(std::size_t(position))))
+            throw std::runtime_error("Unexpected end of layout file");
     }
     if (layout)
         SanitizeNode(*layout);

@@ -222,6 +222,9 @@ TEST(LayoutFile, DamagedFilesThrow)
         "",
         "not xml at all",
         good.substr(0, good.size() / 2),
+        good.substr(0, good.find("</boost_serialization>")),
+        good.substr(0, good.find("</boost_serialization>") + 5),
+        good + "trailing text",
         good.substr(0, good.find("<displayTree")),
         badNumber,
     };
