@@ -66,10 +66,11 @@ CDataBrowser::CDataBrowser(logger::RecordSet& recordSet, const Layout& layout, d
     variableList->setUniformRowHeights(true);
     variableList->setSortingEnabled(false);
     variableList->header()->setDefaultAlignment(Qt::AlignCenter);
-    variableList->setColumnWidth(0, 200);
-    variableList->setColumnWidth(1, 60);
-    variableList->setColumnWidth(2, 90);
-    variableList->setColumnWidth(3, 90);
+    // Wide enough for "-1234.567890": the six decimals are the point of these columns.
+    variableList->setColumnWidth(0, 190);
+    variableList->setColumnWidth(1, 70);
+    variableList->setColumnWidth(2, 120);
+    variableList->setColumnWidth(3, 120);
     variableList->viewport()->installEventFilter(this);
 
     layoutTree = Place(SetId(new LayoutTree(&recordSet, this), idLayoutTree), 336, 7, 196, 155);
@@ -89,8 +90,9 @@ CDataBrowser::CDataBrowser(logger::RecordSet& recordSet, const Layout& layout, d
     colorButton = Place(SetId(new CClrButton(this), idColor), 473, 252, 54, 14);
     colorButton->setEnabled(false);
     colorButton->setAutoDefault(false);
-    auto* left = Place(SetId(new QCheckBox(QStringLiteral("Axis on left"), this), idAxisLeft), 343, 378, 60, 10);
-    auto* right = Place(SetId(new QCheckBox(QStringLiteral("Axis on right"), this), idAxisRight), 459, 378, 62, 10);
+    // The axis boxes sit at the foot of the group, below the tallest panel (the spectrum's).
+    auto* left = Place(SetId(new QCheckBox(QStringLiteral("Axis on left"), this), idAxisLeft), 343, 382, 60, 10);
+    auto* right = Place(SetId(new QCheckBox(QStringLiteral("Axis on right"), this), idAxisRight), 459, 382, 62, 10);
     right->setLayoutDirection(Qt::RightToLeft);
     left->setEnabled(false);
     right->setEnabled(false);
@@ -100,7 +102,7 @@ CDataBrowser::CDataBrowser(logger::RecordSet& recordSet, const Layout& layout, d
     spectrumPanel = new SpectrumPanel(recordSet, this, visibleBegin, visibleEnd);
     for (CPlotPanel* panel : {static_cast<CPlotPanel*>(variablePanel), static_cast<CPlotPanel*>(xyPanel),
                               static_cast<CPlotPanel*>(spectrumPanel)}) {
-        panel->move(DluRect(337, 268, 0, 0).topLeft());
+        panel->move(DluRect(337, 265, 0, 0).topLeft());
         panel->hide();
         connect(panel, &CBaseDialog::panelChanged, this, [this] { ApplyPanel(); });
     }
