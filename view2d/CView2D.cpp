@@ -61,7 +61,6 @@ CQBRGSDoc* CView2D::GetDocument() const
 void CView2D::RegisterCommands()
 {
     using namespace command2d;
-    OnCommand(Variables, [this] { OnVariables(); });
     const std::pair<platform::CommandId, double> rates[] = {
         {Refresh5Hz, 0.2}, {Refresh10Hz, 0.1}, {Refresh20Hz, 0.05}, {Refresh50Hz, 0.02}, {RefreshMax, 0.0}};
     for (const auto& [id, period] : rates) {
@@ -399,10 +398,6 @@ void CView2D::ShowContextMenu(const QPoint& globalPos)
     unit->addAction(platform::NewCommandAction(SampleNumber, "Sample number", unit));
     const auto lock = document->LockRefresh();
     platform::ShowPopupMenu(menu, *this, globalPos);
-}
-
-void CView2D::OnVariables()
-{
 }
 
 void CView2D::OnFilePrint()
