@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -163,8 +164,12 @@ TEST(CView2D, ALoadedFlightShowsItsLayoutAndPrints)
     ASSERT_TRUE(WaitUntil([&] { return view->width() > 1000; }));
     QApplication::processEvents();
 
-    const QImage frame = app->MainFrame()->grab().toImage();
-    KeepScreenshot(frame, "view2d-flight");
+    KeepScreenshot(app->MainFrame()->grab().toImage(), "view2d-flight");
+    if (std::getenv("QBRGS_SCREENSHOT_DIR") && QGuiApplication::platformName() == "xcb") {
+        // What the X server shows, through the window's backing store.
+        WaitUntil([] { return false; }, std::chrono::milliseconds(500));
+        KeepScreenshot(app->MainFrame()->screen()->grabWindow(app->MainFrame()->winId()).toImage(), "view2d-flight-screen");
+    }
     const QImage image = view->grab().toImage();
     KeepScreenshot(image, "view2d-flight-view");
     const std::set<QRgb> colours = Colours(image);
