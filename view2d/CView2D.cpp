@@ -243,17 +243,13 @@ ObservableValue<double>* CView2D::DraggedCursor() const
 
 void CView2D::mousePressEvent(QMouseEvent* event)
 {
+    // Only the left button's press point counts: a drag moves by the displacement from it,
+    // and a right click during the drag must not make the cursor jump.
+    if (event->button() != Qt::LeftButton || dragCursor_ != 0)
+        return;
     const QPoint point = event->position().toPoint();
-    if (event->button() == Qt::RightButton) {
-        rightButtonDown_ = true;
-        pressPoint_ = point;
-        return;
-    }
-    if (event->button() != Qt::LeftButton)
-        return;
-    leftButtonDown_ = true;
     pressPoint_ = point;
-    if (dragCursor_ != 0 || !pack_ || !state_.CanPlaceCursors())
+    if (!pack_ || !state_.CanPlaceCursors())
         return;
     const int hit = state_.HitTest(point.x(), pack_->cursor1.Get(), pack_->cursor2.Get());
     if (hit == 0)
@@ -274,7 +270,6 @@ void CView2D::mouseMoveEvent(QMouseEvent* event)
 void CView2D::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
-        rightButtonDown_ = false;
         ShowContextMenu(event->globalPosition().toPoint());
         return;
     }
@@ -285,7 +280,6 @@ void CView2D::mouseReleaseEvent(QMouseEvent* event)
         dragCursor_ = 0;
         dragStartValue_.reset();
     }
-    leftButtonDown_ = false;
 }
 
 void CView2D::mouseDoubleClickEvent(QMouseEvent*)
@@ -311,8 +305,6 @@ void CView2D::CancelDrag()
             cursor->Set(*dragStartValue_);
         dragStartValue_.reset();
     }
-    leftButtonDown_ = false;
-    rightButtonDown_ = false;
 }
 
 void CView2D::UpdateMouseCursor(int x)

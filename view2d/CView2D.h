@@ -56,7 +56,6 @@ public:
     bool scrollToEnd() const { return scrollToEnd_; }
     // The live refresh timer's period in ms, 0 when there is none.
     int refreshTimerMs() const { return timerId_ ? timerMs_ : 0; }
-    const PlotStyle& style() const { return style_; }
 
     // The whole view at size into painter: background, time axis, layout, cursors.
     void paint(QPainter& painter, QSize size);
@@ -105,8 +104,6 @@ private:
     int dragCursor_ = 0;
     std::optional<double> dragStartValue_;
     QPoint pressPoint_;
-    bool leftButtonDown_ = false;
-    bool rightButtonDown_ = false;
     bool scrollToEnd_ = false;
     double refreshPeriod_ = 0.0;
     int timerId_ = 0;

@@ -34,14 +34,12 @@ int ToPixel(double v)
 
 QPen SolidPen(const QColor& color, int width)
 {
-    QPen pen(color, std::max(width, 1), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    return pen;
+    return QPen(color, std::max(width, 1), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
 }
 
 QPen DotPen(const QColor& color)
 {
-    QPen pen(color, 1, Qt::DotLine, Qt::FlatCap);
-    return pen;
+    return QPen(color, 1, Qt::DotLine, Qt::FlatCap);
 }
 
 bool Finite(Range<double> r)

@@ -226,6 +226,10 @@ TEST(CView2D, DraggingACursorMovesItByTheMouseAndEscapePutsItBack)
     Mouse(*view, QEvent::MouseButtonPress, x1 + 3, Qt::LeftButton);
     Mouse(*view, QEvent::MouseMove, x1 + 53, Qt::NoButton);
     EXPECT_NEAR(pack.cursor1.Get(), span.start + 20 + 50 * s, 1e-9);
+    // A right press during the drag leaves the press point where the drag began.
+    Mouse(*view, QEvent::MouseButtonPress, x1 + 200, Qt::RightButton);
+    Mouse(*view, QEvent::MouseMove, x1 + 63, Qt::NoButton);
+    EXPECT_NEAR(pack.cursor1.Get(), span.start + 20 + 60 * s, 1e-9);
     Mouse(*view, QEvent::MouseMove, x1 - 5000, Qt::NoButton);
     EXPECT_EQ(pack.cursor1.Get(), span.start);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
