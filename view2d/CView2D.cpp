@@ -87,7 +87,10 @@ void CView2D::RegisterCommands()
             timeUnit_ = unit;
             update();
         });
-        OnUpdateCommand(id, [this, unit = unit](platform::CommandUi& ui) { ui.SetCheck(timeUnit_ == unit); });
+        OnUpdateCommand(id, [this, unit = unit](platform::CommandUi& ui) {
+            ui.Enable();
+            ui.SetCheck(timeUnit_ == unit);
+        });
     }
     OnCommand(commandid::FilePrint, [this] { OnFilePrint(); });
     OnCommand(commandid::FilePrintPreview, [this] { OnFilePrintPreview(); });

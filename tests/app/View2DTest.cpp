@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -310,5 +311,79 @@ TEST(CView2D, AnOnlineDocumentIsFollowedAtTheChosenRate)
     EXPECT_EQ(view->refreshTimerMs(), 0);
     EXPECT_FALSE(platform::QueryCommand(*view, Refresh20Hz).IsEnabled());
     EXPECT_FALSE(platform::QueryCommand(*view, ScrollToEnd).Checked().value_or(false));
+    app->ExitInstance();
+}
+
+TEST(CView2D, ScrollBarActionsMoveTheWindowInsideTheData)
+{
+    Environment env;
+    auto app = env.StartApp();
+    const auto log = env.files / "flight.log";
+    WriteFlightLog(*app, log, 100);
+    ASSERT_TRUE(app->DocManager().OpenDocumentFile(QString::fromStdString(log.string())));
+    view2d::CView2D* view = ActiveView(*app);
+    ASSERT_NE(view, nullptr);
+    app->MainFrame()->resize(1200, 800);
+    ASSERT_TRUE(WaitUntil([&] { return view->width() > 500; }));
+    const Range<double> span = view->state().dataSpan;
+    Wheel(*view, 120, Qt::ControlModifier);
+    Wheel(*view, 120, Qt::ControlModifier);
+    const double width = view->state().WindowWidth();
+    const int range = view2d::ViewState::scrollRange;
+    using platform::ScrollCode;
+
+    view->OnHScroll(ScrollCode::Right, 0);
+    EXPECT_EQ(view->state().timeWindow.stop, span.stop);
+    EXPECT_NEAR(view->state().WindowWidth(), width, 1e-9);
+    view->OnHScroll(ScrollCode::PageRight, 0);
+    EXPECT_EQ(view->state().timeWindow.stop, span.stop);
+    view->OnHScroll(ScrollCode::Left, 0);
+    EXPECT_EQ(view->state().timeWindow.start, span.start);
+    view->OnHScroll(ScrollCode::LineLeft, 0);
+    EXPECT_EQ(view->state().timeWindow.start, span.start);
+    view->OnHScroll(ScrollCode::ThumbTrack, range / 8);
+    EXPECT_NEAR(view->state().timeWindow.start, span.start + (span.stop - span.start) / 8, 1e-6);
+    view->OnHScroll(ScrollCode::PageLeft, 0);
+    EXPECT_EQ(view->state().timeWindow.start, span.start);
+    EXPECT_EQ(view->GetScrollInfo(Qt::Horizontal).pos, 0);
+    app->ExitInstance();
+}
+
+TEST(CView2D, ContextMenuOffersTheViewsCommandsAndHoldsARefreshLock)
+{
+    Environment env;
+    auto app = env.StartApp();
+    view2d::CView2D* view = ActiveView(*app);
+    ASSERT_NE(view, nullptr);
+    app->MainFrame()->resize(1000, 700);
+    QStringList entries;
+    int lockWhileOpen = -1;
+    QTimer::singleShot(300, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        lockWhileOpen = view->GetDocument()->refreshLockCount();
+        for (QAction* action : menu->actions()) {
+            QString text = action->isSeparator() ? "-" : action->text();
+            if (action->menu())
+                for (QAction* sub : action->menu()->actions())
+                    text += " | " + sub->text() + (sub->isEnabled() ? "" : " (off)");
+            else if (!action->isSeparator() && !action->isEnabled())
+                text += " (off)";
+            entries << text;
+        }
+        KeepScreenshot(menu->grab().toImage(), "view2d-context-menu");
+        menu->close();
+    });
+    Mouse(*view, QEvent::MouseButtonPress, 300, Qt::RightButton);
+    Mouse(*view, QEvent::MouseButtonRelease, 300, Qt::RightButton);
+    EXPECT_EQ(lockWhileOpen, 1);
+    EXPECT_EQ(view->GetDocument()->refreshLockCount(), 0);
+    EXPECT_EQ(entries.join("\n").toStdString(),
+              "Variables... (off)\n"
+              "Refresh... | 5 Hz (off) | 10 Hz (off) | 20 Hz (off) | 50 Hz (off) | Max (off)\n"
+              "Scroll to end (off)\n"
+              "-\n"
+              "Time scale unit | Time [hh:mm:ss.ss] | Sample number");
     app->ExitInstance();
 }
