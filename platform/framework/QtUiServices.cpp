@@ -1,9 +1,12 @@
 #include "platform/framework/QtUiServices.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolTip>
+#include <QWidget>
 
 namespace platform {
 
@@ -96,6 +99,26 @@ std::optional<std::string> QtUiServices::saveFileName(const FileDialogOptions& o
 void QtUiServices::beep(BoxIcon)
 {
     QApplication::beep();
+}
+
+std::optional<std::uint32_t> QtUiServices::chooseColor(std::uint32_t initialRgb)
+{
+    const QColor chosen = QColorDialog::getColor(QColor::fromRgb(initialRgb & 0xFFFFFFu), QApplication::activeWindow());
+    if (!chosen.isValid())
+        return std::nullopt;
+    return std::uint32_t(chosen.rgb() & 0xFFFFFFu);
+}
+
+void QtUiServices::balloonTip(QWidget* anchor, const std::string& title, const std::string& text, BoxIcon icon)
+{
+    if (!anchor)
+        return;
+    const char* mark = icon == BoxIcon::Error ? "\u26D4 " : icon == BoxIcon::Warning ? "\u26A0 " : "";
+    // The texts may carry numbers the user typed: plain text, never markup.
+    const QString body = QStringLiteral("<b>%1%2</b><br>%3")
+                             .arg(QString::fromUtf8(mark), QString::fromStdString(title).toHtmlEscaped(),
+                                  QString::fromStdString(text).toHtmlEscaped().replace('\n', "<br>"));
+    QToolTip::showText(anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height())), body, anchor);
 }
 
 } // namespace platform

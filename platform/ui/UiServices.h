@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+
+class QWidget;
 
 namespace platform {
 
@@ -34,6 +37,12 @@ public:
     // Asks before overwriting an existing file; empty when the user cancelled.
     virtual std::optional<std::string> saveFileName(const FileDialogOptions& options) = 0;
     virtual void beep(BoxIcon kind) = 0;
+    // The colour chooser, colours as 0xRRGGBB; empty when the user cancelled. Unattended:
+    // cancelled.
+    virtual std::optional<std::uint32_t> chooseColor(std::uint32_t initialRgb) { return std::nullopt; }
+    // A balloon tip with a title on a control (icon Warning or Error), which goes away by
+    // itself; it asks nothing. Unattended: not shown.
+    virtual void balloonTip(QWidget* anchor, const std::string& title, const std::string& text, BoxIcon icon) {}
 };
 
 // The program-wide instance. Until one is installed (the application installs

@@ -14,6 +14,7 @@ ScriptedUiServices::~ScriptedUiServices()
     platform::setUiServices(nullptr);
     EXPECT_TRUE(answers.empty()) << answers.size() << " scripted box answers were not used";
     EXPECT_TRUE(files.empty()) << files.size() << " scripted file choices were not used";
+    EXPECT_TRUE(colors.empty()) << colors.size() << " scripted colour choices were not used";
 }
 
 platform::BoxAnswer ScriptedUiServices::messageBox(const std::string& text, const std::string& caption,
@@ -50,6 +51,18 @@ std::optional<std::string> ScriptedUiServices::nextFile(const char* dialog, cons
     auto path = files.front();
     files.pop_front();
     return path;
+}
+
+std::optional<std::uint32_t> ScriptedUiServices::chooseColor(std::uint32_t initialRgb)
+{
+    colorDialogs.push_back(initialRgb);
+    if (colors.empty()) {
+        ADD_FAILURE() << "unscripted colour dialog";
+        return std::nullopt;
+    }
+    auto rgb = colors.front();
+    colors.pop_front();
+    return rgb;
 }
 
 } // namespace testsupport

@@ -32,6 +32,22 @@ public:
     std::optional<std::string> openFileName(const platform::FileDialogOptions& options) override;
     std::optional<std::string> saveFileName(const platform::FileDialogOptions& options) override;
     void beep(platform::BoxIcon kind) override { beeps.push_back(kind); }
+    void chooseNextColor(std::optional<std::uint32_t> rgb) { colors.push_back(rgb); }
+    std::optional<std::uint32_t> chooseColor(std::uint32_t initialRgb) override;
+    void balloonTip(QWidget* anchor, const std::string& title, const std::string& text,
+                    platform::BoxIcon icon) override
+    {
+        balloons.push_back({anchor, title, text, icon});
+    }
+
+    struct Balloon {
+        QWidget* anchor;
+        std::string title;
+        std::string text;
+        platform::BoxIcon icon;
+    };
+    std::vector<Balloon> balloons;
+    std::vector<std::uint32_t> colorDialogs;  // the initial colour of each
 
     std::vector<Box> boxes;
     std::vector<platform::FileDialogOptions> openDialogs;
@@ -43,6 +59,7 @@ private:
 
     std::deque<platform::BoxAnswer> answers;
     std::deque<std::optional<std::string>> files;
+    std::deque<std::optional<std::uint32_t>> colors;
 };
 
 } // namespace testsupport

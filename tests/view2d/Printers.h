@@ -30,3 +30,13 @@ void PrintTo(const Range<T>& range, std::ostream* out)
 {
     *out << "[" << range.start << ", " << range.stop << "]";
 }
+
+namespace boost {
+inline void PrintTo(const optional<Range<double>>& range, std::ostream* out)
+{
+    if (range)
+        ::PrintTo(*range, out);
+    else
+        *out << "none";
+}
+}  // namespace boost
