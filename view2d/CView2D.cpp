@@ -5,6 +5,7 @@
 #include "app/QBRGSApp.h"
 #include "app/QBRGSDoc.h"
 #include "app/Resource.h"
+#include "view2d/DataBrowser.h"
 #include "view2d/TransformCache.h"
 
 #include <QCoreApplication>
@@ -61,6 +62,7 @@ CQBRGSDoc* CView2D::GetDocument() const
 void CView2D::RegisterCommands()
 {
     using namespace command2d;
+    OnCommand(Variables, [this] { OnVariables(); });
     const std::pair<platform::CommandId, double> rates[] = {
         {Refresh5Hz, 0.2}, {Refresh10Hz, 0.1}, {Refresh20Hz, 0.05}, {Refresh50Hz, 0.02}, {RefreshMax, 0.0}};
     for (const auto& [id, period] : rates) {
@@ -393,6 +395,20 @@ void CView2D::ShowContextMenu(const QPoint& globalPos)
     unit->addAction(platform::NewCommandAction(SampleNumber, "Sample number", unit));
     const auto lock = document->LockRefresh();
     platform::ShowPopupMenu(menu, *this, globalPos);
+}
+
+void CView2D::OnVariables()
+{
+    CQBRGSDoc* document = GetDocument();
+    if (!document)
+        return;
+    // No live redraw while the layout is being edited.
+    const auto lock = document->LockRefresh();
+    CDataBrowser browser(*document->pack()->recordSet, layout_, state_.timeWindow.start, state_.timeWindow.stop,
+                         theApp().eventsLog, this);
+    if (browser.DoModal() != platform::Dialog::IdOk)
+        return;
+    SetLayout(browser.layout);
 }
 
 void CView2D::OnFilePrint()

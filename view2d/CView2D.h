@@ -89,6 +89,7 @@ private:
     void CancelDrag();
     void UpdateMouseCursor(int x);
     void ShowContextMenu(const QPoint& globalPos);
+    void OnVariables();
     void OnFilePrint();
     void OnFilePrintPreview();
     void OnFilePrintSetup();

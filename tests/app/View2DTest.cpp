@@ -7,6 +7,7 @@
 #include "tests/app/TestApplication.h"
 #include "tools/autopilot-sim/SimTelemetry.h"
 #include "view2d/CView2D.h"
+#include "view2d/DataBrowser.h"
 
 #include <QApplication>
 #include <QImage>
@@ -380,10 +381,41 @@ TEST(CView2D, ContextMenuOffersTheViewsCommandsAndHoldsARefreshLock)
     EXPECT_EQ(lockWhileOpen, 1);
     EXPECT_EQ(view->GetDocument()->refreshLockCount(), 0);
     EXPECT_EQ(entries.join("\n").toStdString(),
-              "Variables... (off)\n"
+              "Variables...\n"
               "Refresh... | 5 Hz (off) | 10 Hz (off) | 20 Hz (off) | 50 Hz (off) | Max (off)\n"
               "Scroll to end (off)\n"
               "-\n"
               "Time scale unit | Time [hh:mm:ss.ss] | Sample number");
+    app->ExitInstance();
+}
+
+TEST(CView2D, VariablesEditsTheLayoutInTheDataBrowserUnderARefreshLock)
+{
+    Environment env;
+    auto app = env.StartApp();
+    view2d::CView2D* view = ActiveView(*app);
+    ASSERT_NE(view, nullptr);
+    int layoutSignals = 0;
+    boost::signals2::scoped_connection counting = view->layoutChanged.connect([&] { ++layoutSignals; });
+    for (const int answer : {platform::Dialog::IdCancel, platform::Dialog::IdOk}) {
+        int lockWhileOpen = -1;
+        QTimer::singleShot(200, [&] {
+            auto* browser = qobject_cast<view2d::CDataBrowser*>(QApplication::activeModalWidget());
+            if (!browser)
+                return;
+            lockWhileOpen = view->GetDocument()->refreshLockCount();
+            if (answer == platform::Dialog::IdOk)
+                KeepScreenshot(browser->grab().toImage(), "view2d-data-browser");
+            browser->done(answer);
+        });
+        ASSERT_TRUE(platform::ExecuteCommand(*view, view2d::command2d::Variables));
+        EXPECT_EQ(lockWhileOpen, 1);
+        EXPECT_EQ(view->GetDocument()->refreshLockCount(), 0);
+    }
+    // Cancel changed nothing; OK gave the browser's fresh root Divide.
+    EXPECT_EQ(layoutSignals, 1);
+    ASSERT_TRUE(view->layout());
+    EXPECT_EQ(view->layout()->type, view2d::NodeDivide);
+    EXPECT_TRUE(view->layout()->childNodes.empty());
     app->ExitInstance();
 }
