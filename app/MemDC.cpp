@@ -16,7 +16,9 @@ QRect ClipBox(QPainter& target)
         device = engine->systemClip().boundingRect();
     if (device.isEmpty())
         device = QRect(0, 0, target.device()->width(), target.device()->height());
-    return target.transform().inverted().mapRect(device);
+    // Device pixels of a child widget are its window's: the device transform holds the
+    // widget's offset in the window, the painter's own transform does not.
+    return target.deviceTransform().inverted().mapRect(device);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/ui/UiServices.h"
+#include "view2d/CView2D.h"
+#include "view2d/TransformCache.h"
 
 #include <QCoreApplication>
 #include <QOffscreenSurface>
@@ -34,6 +36,7 @@ CQBRGSApp& theApp()
 CQBRGSApp::CQBRGSApp()
     : protocol(serialPort)
     , modemData(protocol)
+    , fftCache(std::make_unique<fftw3::TransformCache>(settings))
     , docManager(std::make_unique<platform::DocManager>())
 {
     currentApp = this;
@@ -131,7 +134,7 @@ bool CQBRGSApp::InitInstance(const QStringList& arguments)
 void CQBRGSApp::RegisterTemplates()
 {
     template2D = docManager->AddDocTemplate(
-        platform::DocTemplate::Create<CQBRGSDoc, CChildFrame, PlainView>(*docManager, documentTemplateString));
+        platform::DocTemplate::Create<CQBRGSDoc, CChildFrame, view2d::CView2D>(*docManager, documentTemplateString));
     if (openGLAvailable)
         template3D =
             platform::DocTemplate::Create<CQBRGSDoc, CChildFrame, PlainView>(*docManager, documentTemplateString);

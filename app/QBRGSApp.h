@@ -16,6 +16,9 @@
 #include <string>
 
 class CMainFrame;
+namespace fftw3 {
+class TransformCache;
+}
 namespace platform {
 class DocManager;
 class DocTemplate;
@@ -77,6 +80,7 @@ public:
     ModemData modemData;
     PrecisionTimer timer;
     EventsLog eventsLog;
+    std::unique_ptr<fftw3::TransformCache> fftCache;
     ObservableValue<platform::View*> activeView;
 
 private:

@@ -76,6 +76,23 @@ TEST_F(MemDCTarget, WidgetPaintEventGoesThroughTheBuffer)
     EXPECT_EQ(image.pixelColor(99, 79), QColor(Qt::darkGreen));
 }
 
+TEST_F(MemDCTarget, ChildWidgetAwayFromTheWindowOriginPaintsInItsPlace)
+{
+    // The paint engine's clip of a child widget is in the window's pixels, not the child's.
+    QWidget window;
+    window.resize(100, 80);
+    window.setAutoFillBackground(true);
+    window.setPalette(QPalette(Qt::white));
+    BufferedWidget child;
+    child.setParent(&window);
+    child.setGeometry(40, 30, 50, 40);
+    const QImage grabbed = window.grab().toImage();
+    EXPECT_EQ(grabbed.pixelColor(20, 20), QColor(Qt::white));
+    EXPECT_EQ(grabbed.pixelColor(41, 31), QColor(Qt::darkGreen));
+    EXPECT_EQ(grabbed.pixelColor(71, 51), QColor(Qt::yellow));
+    EXPECT_EQ(grabbed.pixelColor(89, 69), QColor(Qt::darkGreen));
+}
+
 TEST_F(MemDCTarget, PrintingPaintsStraightToTheTarget)
 {
     testsupport::TempFolder folder;

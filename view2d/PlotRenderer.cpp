@@ -1,0 +1,531 @@
+#include "view2d/PlotRenderer.h"
+
+#include "core/CLocale.h"
+#include "core/Interpolator.h"
+#include "core/RecordSet.h"
+#include "view2d/Spectrum.h"
+#include "view2d/TransformCache.h"
+#include "view2d/ViewState.h"
+
+#include <QFontMetrics>
+#include <QLine>
+#include <QPainter>
+#include <QPoint>
+
+#include <algorithm>
+#include <cmath>
+#include <locale>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace view2d {
+
+namespace {
+
+// Values far outside a range map far outside the band; QPainter and int both need finite,
+// bounded coordinates.
+int ToPixel(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(std::clamp(v, -1.0e6, 1.0e6));
+}
+
+QPen SolidPen(const QColor& color, int width)
+{
+    return QPen(color, std::max(width, 1), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+}
+
+QPen DotPen(const QColor& color)
+{
+    return QPen(color, 1, Qt::DotLine, Qt::FlatCap);
+}
+
+bool Finite(Range<double> r)
+{
+    return std::isfinite(r.start) && std::isfinite(r.stop);
+}
+
+Range<double> Union(const boost::optional<Range<double>>& a, Range<double> b)
+{
+    if (!a)
+        return b;
+    return {std::min(a->start, b.start), std::max(a->stop, b.stop)};
+}
+
+// Hands the painter back as it was found, whatever the drawing set.
+class PainterState {
+public:
+    explicit PainterState(QPainter& painter) : painter_(painter) { painter_.save(); }
+    ~PainterState() { painter_.restore(); }
+    PainterState(const PainterState&) = delete;
+    PainterState& operator=(const PainterState&) = delete;
+
+private:
+    QPainter& painter_;
+};
+
+std::string FrequencyLabel(double hz)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << hz << " Hz";
+    return out.str();
+}
+
+} // namespace
+
+QColor ColorFromRef(std::uint32_t colorRef)
+{
+    return QColor(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
+}
+
+PlotStyle::PlotStyle()
+    : backgroundColor(ColorFromRef(0x0A0A0A))
+    , axisColor(ColorFromRef(0x606060))
+    , cursorColor(ColorFromRef(0xFFFFFF))
+    , font("Arial")
+{
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(14);
+    font.setWeight(QFont::Normal);
+}
+
+PlotRenderer::PlotRenderer(const logger::RecordSet& set, const ViewState& state, const PlotStyle& style,
+                           fftw3::TransformCache& cache, int timeUnit)
+    : set_(set), state_(state), style_(style), cache_(cache), timeUnit_(timeUnit)
+{
+}
+
+void PlotRenderer::Paint(QPainter& painter, const Layout& layout, double cursor1, double cursor2)
+{
+    PainterState keep(painter);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    DrawBackgroundAndTimeAxis(painter);
+    if (set_.RecordCount() == 0)
+        return;
+    if (layout)
+        DrawNode(painter, *layout, state_.topMargin, state_.PlotHeight(), boost::none, boost::none);
+    DrawCursors(painter, cursor1, cursor2);
+}
+
+std::string PlotRenderer::TimeLabel(double t)
+{
+    if (!std::isfinite(t) || std::abs(t) > 1e13)
+        return {};
+    const long long c = std::llround(t * 100);
+    return clocale::Format("%2d:%.2d:%.2d.%.2d", static_cast<int>((c / 360000) % 24), static_cast<int>((c / 6000) % 60),
+                        static_cast<int>((c / 100) % 60), static_cast<int>(c % 100));
+}
+
+void PlotRenderer::DrawBackgroundAndTimeAxis(QPainter& painter)
+{
+    const int width = state_.clientWidth();
+    const int height = state_.clientHeight();
+    painter.fillRect(0, 0, width, height, style_.backgroundColor);
+    if (set_.RecordCount() == 0)
+        return;
+    const int w = state_.PlotWidth();
+    if (w <= 0)
+        return;
+    const int left = state_.leftMargin;
+    const int axisY = height - state_.bottomMargin;
+    painter.setPen(DotPen(style_.axisColor));
+    painter.drawLine(left, state_.topMargin, left, axisY);
+    painter.drawLine(left + w, state_.topMargin, left + w, axisY);
+
+    painter.setPen(SolidPen(style_.axisColor, 1));
+    painter.setFont(style_.font);
+    const QFontMetrics metrics(style_.font, painter.device());
+    // Below one tick spacing there is still a tick at each end of the plot.
+    const int n = std::max(1, w / std::max(style_.tickSpacing, 1));
+    const std::vector<logger::Record>& records = set_.Filtered();
+    const int timeIndex = set_.GetTimeIndex();
+    for (int i = 0; i <= n; ++i) {
+        const int x = left + static_cast<int>(static_cast<long long>(i) * w / n);
+        painter.drawLine(x, axisY - 2, x, axisY + 2);
+        std::size_t k = set_.LowerBound(records.size(), state_.TimeOfPixel(x));
+        if (k >= records.size())
+            k = records.size() - 1;
+        std::string text;
+        if (timeUnit_ == 1) {
+            text = clocale::Format("%d", static_cast<int>(k));
+        } else {
+            double t;
+            if (records[k].GetValue(timeIndex, t))
+                text = TimeLabel(t);
+        }
+        const QString label = QString::fromStdString(text);
+        painter.drawText(x - metrics.horizontalAdvance(label) / 2, axisY + 4 + metrics.ascent(), label);
+    }
+}
+
+void PlotRenderer::DrawCursors(QPainter& painter, double cursor1, double cursor2)
+{
+    if (!state_.CanPlaceCursors())
+        return;
+    painter.setPen(DotPen(style_.cursorColor));
+    const int bottom = state_.clientHeight() - state_.bottomMargin;
+    for (double cursor : {cursor2, cursor1}) {
+        const int x = ToPixel(std::trunc(state_.PixelOfTime(cursor)));
+        painter.drawLine(x, state_.topMargin, x, bottom);
+    }
+}
+
+void PlotRenderer::DrawNode(QPainter& painter, const DrawTreeNode& node, int top, int height,
+                            const boost::optional<Range<double>>& commonY,
+                            const boost::optional<Range<double>>& commonX)
+{
+    switch (node.type) {
+    case NodeLeaf:
+        if (node.desc)
+            DrawLeaf(painter, *node.desc, top, height, commonY, commonX);
+        break;
+    case NodeDivide: {
+        const long long n = static_cast<long long>(node.childNodes.size());
+        long long i = 0;
+        for (const DrawTreeNode& child : node.childNodes) {
+            int childTop = top + static_cast<int>(i * height / n);
+            int childBottom = top + static_cast<int>((i + 1) * height / n);
+            if (i > 0)
+                childTop += 6;
+            if (i < n - 1)
+                childBottom -= 6;
+            DrawNode(painter, child, childTop, childBottom - childTop, boost::none, boost::none);
+            ++i;
+        }
+        break;
+    }
+    case NodeJoin:
+        for (const DrawTreeNode& child : node.childNodes)
+            DrawNode(painter, child, top, height, boost::none, boost::none);
+        break;
+    case NodeJoinEqualScale: {
+        // A child that is not a leaf (only a hand-made file has one) adds nothing to the
+        // common ranges and is drawn with them like the leaves.
+        boost::optional<Range<double>> joinedY;
+        boost::optional<Range<double>> joinedX;
+        std::set<double> ratios;
+        for (const DrawTreeNode& child : node.childNodes) {
+            if (!child.desc)
+                continue;
+            const DrawDesc& desc = *child.desc;
+            joinedY = Union(joinedY, OwnYRange(desc));
+            if (IsXYMode(desc.mode)) {
+                joinedX = Union(joinedX, ValueRange(desc.varXIndex));
+                if (desc.xyAxisRatio)
+                    ratios.insert(*desc.xyAxisRatio);
+            }
+        }
+        if (ratios.size() >= 2)
+            joinedX = boost::none;
+        for (const DrawTreeNode& child : node.childNodes)
+            DrawNode(painter, child, top, height, joinedY, joinedX);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+Range<double> PlotRenderer::ValueRange(int variable) const
+{
+    if (variable < 0)
+        return {0.0, 0.0};
+    const auto stats = set_.GetScalarStats(variable);
+    if (!stats || stats->count == 0)
+        return {0.0, 0.0};
+    return {stats->min, stats->max};
+}
+
+Range<double> PlotRenderer::OwnYRange(const DrawDesc& desc) const
+{
+    // A user range that is missing or not a number falls back to the data's range.
+    if (desc.varYDomainMode == DomainUserDefined && desc.yDomainUserDefined && Finite(*desc.yDomainUserDefined))
+        return *desc.yDomainUserDefined;
+    return ValueRange(desc.varYIndex);
+}
+
+Range<double> PlotRenderer::Widen(Range<double> range)
+{
+    if (range.start != range.stop)
+        return range;
+    const double v = range.start;
+    const double b = v == 0 ? 0.0001 : std::abs(v);
+    return {v - b, v + b};
+}
+
+void PlotRenderer::DrawLeaf(QPainter& painter, const DrawDesc& desc, int top, int height,
+                            const boost::optional<Range<double>>& commonY,
+                            const boost::optional<Range<double>>& commonX)
+{
+    if (desc.varYIndex < 0 || !(state_.WindowWidth() > 0) || state_.PlotWidth() < 1 || height < 1)
+        return;
+    // A common range of zero height is widened too: the pixel mapping divides by it.
+    const Range<double> y = Widen(commonY ? *commonY : OwnYRange(desc));
+    PainterState keep(painter);
+    if (IsTimePlotMode(desc.mode))
+        DrawTimePlot(painter, desc, top, height, y);
+    else if (IsXYMode(desc.mode))
+        DrawXYPlot(painter, desc, top, height, y, commonX);
+    else if (IsSpectrumMode(desc.mode))
+        DrawSpectrum(painter, desc, top, height);
+
+    if (desc.scale == ScaleLeft || desc.scale == ScaleRight) {
+        const Range<double> axis = IsSpectrumMode(desc.mode) ? desc.spectrumYRangeDb : y;
+        const bool left = desc.scale == ScaleLeft;
+        const int x = left ? state_.leftMargin : state_.clientWidth() - state_.rightMargin;
+        DrawValueAxis(painter, axis, top, height, x, style_.axisColor, style_.font, left);
+    }
+}
+
+void PlotRenderer::DrawTimePlot(QPainter& painter, const DrawDesc& desc, int top, int height, Range<double> y)
+{
+    const int w = state_.PlotWidth();
+    const int left = state_.leftMargin;
+    logger::Interpolator resampler(set_, desc.varYIndex, state_.timeWindow.start, state_.timeWindow.stop,
+                                   static_cast<unsigned>(w));
+    resampler.Rescale(top + height, top, y.start, y.stop);
+    const std::vector<logger::Interpolator::Bin>& bins = resampler.Bins();
+    const QPen linePen = SolidPen(ColorFromRef(desc.color), desc.thickness);
+
+    if (desc.mode != ModeMinMax) {
+        std::vector<QPoint> points;
+        points.reserve(bins.size());
+        for (std::size_t i = 0; i < bins.size(); ++i) {
+            const auto& bin = bins[i];
+            const double row = desc.mode == ModeMin ? bin.min : desc.mode == ModeMax ? bin.max : bin.mean;
+            points.emplace_back(left + static_cast<int>(i), ToPixel(row));
+        }
+        painter.setPen(linePen);
+        painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+        return;
+    }
+
+    std::vector<QPoint> minimum{{left, ToPixel(bins[0].min)}};
+    std::vector<QPoint> maximum{{left, ToPixel(bins[0].max)}};
+    std::vector<QLine> segments;
+    minimum.reserve(bins.size());
+    maximum.reserve(bins.size());
+    for (std::size_t i = 1; i < bins.size(); ++i) {
+        const int lo = ToPixel(bins[i - 1].min);
+        const int hi = ToPixel(bins[i - 1].max);
+        const int x = left + static_cast<int>(i);
+        if (lo != hi)
+            segments.emplace_back(x - 1, lo, x - 1, hi);
+        minimum.emplace_back(x, ToPixel(bins[i].min));
+        maximum.emplace_back(x, ToPixel(bins[i].max));
+    }
+    if (!segments.empty()) {
+        painter.setPen(SolidPen(ColorFromRef(desc.color), 1));
+        painter.drawLines(segments.data(), static_cast<int>(segments.size()));
+    }
+    painter.setPen(linePen);
+    painter.drawPolyline(minimum.data(), static_cast<int>(minimum.size()));
+    painter.drawPolyline(maximum.data(), static_cast<int>(maximum.size()));
+}
+
+void PlotRenderer::DrawXYPlot(QPainter& painter, const DrawDesc& desc, int top, int height, Range<double> y,
+                              const boost::optional<Range<double>>& commonX)
+{
+    const int w = state_.PlotWidth();
+    const Range<double> x = Widen(commonX ? *commonX : ValueRange(desc.varXIndex));
+
+    Range<double> t{0.0, 0.0};
+    if (desc.dataRange == DataRangeAll)
+        t = state_.dataSpan;
+    else if (desc.dataRange == DataRangeVisible)
+        t = state_.timeWindow;
+    else if (desc.dataRange == DataRangeUserDefined)
+        t = desc.dataRangeUserDefined;
+    // Sampling beyond the data adds nothing but time: a user range of years over a flight
+    // of minutes would keep the loop going for ever.
+    t.start = std::max(t.start, state_.dataSpan.start);
+    t.stop = std::min(t.stop, state_.dataSpan.stop);
+    if (!(t.start < t.stop))
+        return;
+
+    double step = 0.0;
+    if (desc.xySampling == SamplingScreenPixel)
+        step = state_.WindowWidth() / w;
+    else if (desc.xySampling == SamplingUserDefined)
+        step = desc.xyUserSampling;
+    if (!std::isfinite(step) || step < 0)
+        step = 0.0;
+    const bool byStep = step > 0;
+    const bool bySamples = desc.xySampling >= SamplingXDomain && desc.xySampling <= SamplingXYDomain;
+    if (!byStep && !bySamples)
+        return;
+
+    const double p = (x.stop - x.start) / w;
+    const double q = (y.stop - y.start) / height;
+    double xScale = p;
+    double yScale = q;
+    // A ratio that is not a positive number (a hand-made file) stretches instead.
+    if (desc.xyAxisRatio && *desc.xyAxisRatio > 0 && std::isfinite(*desc.xyAxisRatio)) {
+        const double r = *desc.xyAxisRatio;
+        xScale = std::max(p, q / r);
+        yScale = r * xScale;
+    }
+
+    logger::Interpolator xs(set_, desc.varXIndex, t.start, t.start, 0);
+    logger::Interpolator ys(set_, desc.varYIndex, t.start, t.start, 0);
+    const int left = state_.leftMargin;
+    const double bottom = top + height;
+    std::vector<QPoint> points;
+    double v = t.start;
+    while (points.size() < maxXYPoints) {
+        double next;
+        if (byStep) {
+            next = v + step;
+        } else {
+            const double nx = xs.NextSampleTime(v);
+            const double ny = ys.NextSampleTime(v);
+            if (desc.xySampling == SamplingXDomain)
+                next = nx;
+            else if (desc.xySampling == SamplingYDomain)
+                next = ny;
+            else if (!std::isnan(nx) && !std::isnan(ny))
+                next = std::min(nx, ny);
+            else
+                next = std::isnan(nx) ? ny : nx;
+        }
+        // A step too small to change v would repeat the same point without end.
+        if (std::isnan(next) || !(next > v))
+            break;
+        v = next;
+        const double xm = xs.Step(v).mean;
+        const double ym = ys.Step(v).mean;
+        points.emplace_back(left + ToPixel(std::trunc((xm - x.start) / xScale)),
+                            ToPixel(std::trunc(bottom - (ym - y.start) / yScale)));
+        if (v >= t.stop)
+            break;
+    }
+
+    const QColor color = ColorFromRef(desc.color);
+    if (desc.mode == ModeSegments) {
+        painter.setPen(SolidPen(color, desc.thickness));
+        painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+    } else if (desc.thickness <= 1) {
+        painter.setPen(SolidPen(color, 1));
+        painter.drawPoints(points.data(), static_cast<int>(points.size()));
+    } else {
+        const int d = desc.thickness;
+        painter.setPen(SolidPen(color, 1));
+        painter.setBrush(color);
+        for (const QPoint& point : points)
+            painter.drawEllipse(point.x() - d / 2, point.y() - d / 2, d - 1, d - 1);
+    }
+}
+
+void PlotRenderer::DrawSpectrum(QPainter& painter, const DrawDesc& desc, int top, int height)
+{
+    const Spectrum spectrum = ComputeSpectrum(set_, state_, desc, cache_);
+    if (spectrum.power.empty())
+        return;
+    const int w = state_.PlotWidth();
+    const int left = state_.leftMargin;
+    const int n = static_cast<int>(spectrum.power.size());
+    const double low = desc.spectrumYRangeDb.start;
+    const double high = desc.spectrumYRangeDb.stop;
+    const double df = spectrum.nyquist / n;
+
+    const Range<double> stats = ValueRange(desc.varYIndex);
+    double reference = (stats.stop - stats.start) / 2;
+    if (reference == 0)
+        for (int k = 1; k < n; ++k)
+            reference = std::max(reference, spectrum.power[k]);
+    std::vector<double> db(spectrum.power);
+    db[0] = std::min(db[0], reference);
+    for (double& p : db) {
+        const double ratio = p / reference;
+        p = ratio > 0 ? 10 * std::log10(ratio) : low;
+    }
+
+    const int m = std::min(n, w);
+    const bool logScale = desc.spectrumXScale == XScaleLog;
+    const double dbSpan = high - low;
+    const double bottom = top + height;
+    SpectrumSampler sampler(db);
+    std::vector<QPoint> points;
+    points.reserve(static_cast<std::size_t>(m) + 1);
+    for (int i = 0; i <= m; ++i) {
+        const double f = static_cast<double>(i) / m;
+        const double qi = logScale ? (1.0 / n) * std::pow(static_cast<double>(n), f) : f;
+        double value = sampler.Query(n * std::min(qi, 1.0)).mean;
+        if (std::isnan(value))
+            value = low;
+        value = std::clamp(value, std::min(low, high), std::max(low, high));
+        const double row = dbSpan != 0 ? bottom - (value - low) / dbSpan * height : bottom;
+        points.emplace_back(left + static_cast<int>(static_cast<long long>(i) * w / m), ToPixel(std::trunc(row)));
+    }
+    painter.setPen(SolidPen(ColorFromRef(desc.color), desc.thickness));
+    painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+
+    const int labels = w / 120 > 1 ? w / 120 : 2;
+    const double r = std::pow(static_cast<double>(n), 1.0 / (labels - 1));
+    painter.setPen(SolidPen(style_.axisColor, 1));
+    painter.setFont(style_.font);
+    const QFontMetrics metrics(style_.font, painter.device());
+    const int l = top + height;
+    for (int j = 0; j < labels; ++j) {
+        const int x = left + j * w / (labels - 1);
+        painter.drawLine(x, l - 6, x, l - 12);
+        const double hz = logScale ? df * std::pow(r, j) : df + j * (spectrum.nyquist - df) / (labels - 1);
+        const QString text = QString::fromStdString(FrequencyLabel(hz));
+        painter.drawText(x - metrics.horizontalAdvance(text) / 2, l - metrics.height() / 2 + metrics.ascent(), text);
+    }
+}
+
+void PlotRenderer::DrawValueAxis(QPainter& painter, Range<double> range, int top, int height, int x,
+                                 const QColor& color, const QFont& font, bool leftSide)
+{
+    if (!Finite(range))
+        return;
+    range = Widen(range);
+    const double lo = range.start;
+    const double hi = range.stop;
+    PainterState keep(painter);
+    painter.setPen(SolidPen(color, 1));
+    painter.setFont(font);
+    const QFontMetrics metrics(font, painter.device());
+    painter.drawLine(x, top, x, top + height);
+
+    const auto rowOf = [&](double q) { return ToPixel(std::trunc((1 - q) * height + top)); };
+    const auto label = [&](double q, bool rounded) {
+        std::string text = clocale::FormatDouble("%.2f", lo + (hi - lo) * q);
+        int y = rowOf(q);
+        if (rounded) {
+            if (const auto value = clocale::ParseDouble(text))
+                y = rowOf((*value - lo) / (hi - lo));
+        }
+        painter.drawLine(x - 5, y, x + 5, y);
+        const QString qtext = QString::fromStdString(text);
+        const int textX = leftSide ? x - 5 - metrics.horizontalAdvance(qtext) : x + 5;
+        painter.drawText(textX, y - metrics.height() / 2 + metrics.ascent(), qtext);
+    };
+
+    label(0, false);
+    label(1, false);
+    if (lo <= 0 && 0 < hi) {
+        const double z = -lo / (hi - lo);
+        const double a = hi / (hi - lo);
+        label(z, false);
+        const int n = static_cast<int>(a * height / 50);
+        for (int i = 0; i < n; ++i)
+            label(z + (static_cast<double>(i) / n) * a, true);
+        const int m = static_cast<int>((height - a * height) / 50);
+        if (m > 1)
+            for (int i = 1; i < m; ++i)
+                label((static_cast<double>(i) / m) * z, true);
+    } else {
+        const int n = height / 50;
+        if (n > 1)
+            for (int i = 1; i < n; ++i)
+                label(static_cast<double>(i) / n, true);
+    }
+}
+
+} // namespace view2d
