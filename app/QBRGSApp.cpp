@@ -11,6 +11,8 @@
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/ui/UiServices.h"
+#include "view3d/View3D.h"
+#include "view3d/geo/InitializeGdal.h"
 
 #include <QCoreApplication>
 #include <QOffscreenSurface>
@@ -110,6 +112,9 @@ bool CQBRGSApp::InitInstance(const QStringList& arguments)
                                           "QBR-GS", platform::BoxButtons::Ok, platform::BoxIcon::Warning);
     }
 
+    InitializeGdal(eventsLog, ProgramFolder());
+    eventsLog.AddInfo(eventsSource, L"GDAL started");
+
     RegisterTemplates();
 
     mainFrame = std::make_unique<CMainFrame>(*this, *docManager);
@@ -131,7 +136,7 @@ void CQBRGSApp::RegisterTemplates()
         platform::DocTemplate::Create<CQBRGSDoc, CChildFrame, PlainView>(*docManager, documentTemplateString));
     if (openGLAvailable)
         template3D =
-            platform::DocTemplate::Create<CQBRGSDoc, CChildFrame, PlainView>(*docManager, documentTemplateString);
+            platform::DocTemplate::Create<CQBRGSDoc, CChildFrame, view3d::View3D>(*docManager, documentTemplateString);
 }
 
 int CQBRGSApp::ExitInstance()
