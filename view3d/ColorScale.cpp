@@ -74,7 +74,7 @@ void ColorScale::CreateDeviceObjects()
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(12);
     font.setBold(true);
-    const auto texts = LabelTexts();
+    const auto texts = LabelTexts(min, max);
     for (std::size_t i = 0; i < texts.size(); ++i)
         labels[i] = MakeTextTexture(QString::fromStdString(texts[i]), font, 0xFF000000);
 }
@@ -87,7 +87,7 @@ void ColorScale::ReleaseDeviceObjects()
     labels = {};
 }
 
-std::array<std::string, 6> ColorScale::LabelTexts() const
+std::array<std::string, 6> ColorScale::LabelTexts(double min, double max)
 {
     std::array<std::string, 6> texts;
     for (int i = 0; i <= 5; ++i)

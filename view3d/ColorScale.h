@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 namespace logger {
 class RecordSet;
@@ -34,8 +35,8 @@ public:
     const std::shared_ptr<platform::render::Texture>& Gradient() const { return gradient; }
     const std::shared_ptr<platform::render::Texture>& Histogram() const { return histogram; }
 
-    // The six label texts, top to bottom.
-    std::array<std::string, 6> LabelTexts() const;
+    // The six label texts of a range, top (max) to bottom (min).
+    static std::array<std::string, 6> LabelTexts(double min, double max);
     // The histogram texture of 253 counts normalised to 0..1 (count 0 at the bottom).
     static std::shared_ptr<platform::render::Texture> MakeHistogram(const std::array<double, 253>& counts);
     static std::shared_ptr<platform::render::Texture> MakeGradient();
