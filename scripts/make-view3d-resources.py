@@ -95,19 +95,20 @@ def skins():
 
 
 def texture():
-    # 0 white, 1 red (left wing tip), 2 green (right wing tip), 3 dark blue (nose, tail), 4 orange stripe
+    # 0 white, 1 red and 2 green (wing tips), 3 dark blue (nose), 4 orange stripe
     palette = [(245, 245, 245), (220, 30, 30), (30, 180, 60), (30, 50, 120), (250, 150, 20)]
     palette += [(0, 0, 0)] * (256 - len(palette))
 
     def index(x, y):
         u, v = x / 255.0, y / 255.0
-        if v < 0.08 or v > 0.88:
+        if v < 0.15:
             return 3
+        # The mesh's -x wing is the starboard one (green), +x the port one (red).
         if u < 0.12:
-            return 1
-        if u > 0.88:
             return 2
-        if 0.47 < u < 0.53:
+        if u > 0.88:
+            return 1
+        if 0.49 < u < 0.51:
             return 4
         return 0
     write_indexed('203.png', 256, 256, palette, index)

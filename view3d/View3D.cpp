@@ -102,6 +102,11 @@ bool View3D::DeviceReady() const
     return canvas->DeviceReady();
 }
 
+QImage View3D::GrabFrame()
+{
+    return canvas->grabFramebuffer();
+}
+
 int View3D::VariableIndex(const char* name) const
 {
     const logger::RecordSet* set = RecordSet();

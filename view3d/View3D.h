@@ -16,6 +16,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <QImage>
+
 #include <memory>
 #include <string>
 
@@ -100,6 +102,8 @@ public:
     Camera& GetCamera() { return camera; }
     bool Capturing() const { return capturing; }
     bool DeviceReady() const;
+    // The picture as last painted (screenshots, pixel probes); null without OpenGL.
+    QImage GrabFrame();
     bool repaintRequested = false;   // set by Invalidate, for tests without a display
 
     GroundGrid grid;

@@ -23,6 +23,10 @@ GlCanvas::GlCanvas(std::shared_ptr<GlDevice> device, std::function<void()> paint
 
 GlCanvas::~GlCanvas()
 {
+    // The base destructor destroys the context, whose signal must not reach this half-gone
+    // object.
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
     makeCurrent();
     device_->ContextLost();
     doneCurrent();
