@@ -14,6 +14,8 @@
 #include "platform/ui/UiServices.h"
 #include "view2d/CView2D.h"
 #include "view2d/TransformCache.h"
+#include "view3d/View3D.h"
+#include "view3d/geo/InitializeGdal.h"
 
 #include <QCoreApplication>
 #include <QOffscreenSurface>
@@ -114,6 +116,9 @@ bool CQBRGSApp::InitInstance(const QStringList& arguments)
                                           "QBR-GS", platform::BoxButtons::Ok, platform::BoxIcon::Warning);
     }
 
+    InitializeGdal(eventsLog, ProgramFolder());
+    eventsLog.AddInfo(eventsSource, L"GDAL started");
+
     RegisterTemplates();
 
     mainFrame = std::make_unique<CMainFrame>(*this, *docManager);
@@ -137,7 +142,7 @@ void CQBRGSApp::RegisterTemplates()
         platform::DocTemplate::Create<CQBRGSDoc, CChildFrame, view2d::CView2D>(*docManager, documentTemplateString));
     if (openGLAvailable)
         template3D =
-            platform::DocTemplate::Create<CQBRGSDoc, CChildFrame, PlainView>(*docManager, documentTemplateString);
+            platform::DocTemplate::Create<CQBRGSDoc, CChildFrame, view3d::View3D>(*docManager, documentTemplateString);
 }
 
 int CQBRGSApp::ExitInstance()

@@ -1,0 +1,294 @@
+#include "core/EventsLog.h"
+#include "tests/support/TempConfigHome.h"
+#include "tests/view3d/GeoTiff.h"
+#include "view3d/geo/CoordTransform.h"
+#include "view3d/geo/DataSet.h"
+#include "view3d/geo/DataSetTransform.h"
+#include "view3d/geo/GdalError.h"
+#include "view3d/geo/GeodeticToECEF.h"
+#include "view3d/geo/InitializeGdal.h"
+#include "view3d/geo/RasterBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cpl_error.h>
+
+#include <cmath>
+#include <cstdlib>
+
+using view3dtest::GeoTiffSpec;
+using view3dtest::WriteGeoTiff;
+
+namespace {
+
+std::string OpenError(const std::string& path)
+{
+    try {
+        gdal::DataSet::Open(std::wstring(path.begin(), path.end()));
+    } catch (const gdal::Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::shared_ptr<gdal::DataSet> Open(const std::filesystem::path& path)
+{
+    return gdal::DataSet::Open(path.wstring());
+}
+
+} // namespace
+
+TEST(GeodeticToECEF, KnownPoints)
+{
+    const double a = 6378137.0;
+    const double e2 = 0.006694379990197585;
+    const Vector3 equator = GeodeticToECEF(0, 0, 0);
+    EXPECT_DOUBLE_EQ(equator.x, a);
+    EXPECT_NEAR(equator.y, 0.0, 1e-9);
+    EXPECT_NEAR(equator.z, 0.0, 1e-9);
+    const Vector3 pole = GeodeticToECEF(0, 90, 0);
+    EXPECT_NEAR(pole.z, a * std::sqrt(1 - e2), 1e-6);
+    EXPECT_NEAR(pole.x, 0.0, 1e-6);
+    const Vector3 east = GeodeticToECEF(90, 0, 100);
+    EXPECT_NEAR(east.y, a + 100, 1e-6);
+}
+
+TEST(GeoRaster, RefusesUnusableFiles)
+{
+    testsupport::TempFolder folder;
+    GeoTiffSpec noCrs;
+    noCrs.epsg = 0;
+    WriteGeoTiff((folder / "nocrs.tif").string(), noCrs);
+    GeoTiffSpec singular;
+    singular.geoTransform = {20, 0.001, 0.002, 50, 0.0005, 0.001};
+    WriteGeoTiff((folder / "singular.tif").string(), singular);
+    GeoTiffSpec noTransform;
+    noTransform.geoTransform = {};
+    WriteGeoTiff((folder / "plain.tif").string(), noTransform);
+
+    const struct {
+        std::string file;
+        std::string error;
+    } cases[] = {
+        {"missing.tif", "GDALOpen failed"},
+        {"nocrs.tif", "GDAL invalid projection"},
+        {"singular.tif", "GDAL unknown reverse geo transform"},
+        {"plain.tif", "GDAL missing geo transform"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OpenError((folder / c.file).string()), c.error) << c.file;
+}
+
+TEST(GeoRaster, InterpretationsByBandSet)
+{
+    testsupport::TempFolder folder;
+    const struct {
+        std::vector<GDALColorInterp> bands;
+        GDALDataType type;
+        int interpretation;
+    } cases[] = {
+        {{GCI_RedBand, GCI_GreenBand, GCI_BlueBand}, GDT_Byte, 1},
+        {{GCI_RedBand, GCI_GreenBand, GCI_BlueBand, GCI_AlphaBand}, GDT_Byte, 1},
+        {{GCI_PaletteIndex}, GDT_Byte, 2},
+        {{GCI_GrayIndex}, GDT_Byte, 3},
+        {{GCI_GrayIndex}, GDT_Int16, 4},
+        {{GCI_GrayIndex}, GDT_Float32, 4},
+        {{GCI_GrayIndex, GCI_GrayIndex}, GDT_Byte, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        GeoTiffSpec spec;
+        spec.bands = c.bands;
+        spec.type = c.type;
+        spec.palette = {{1, 2, 3, 255}};
+        const auto path = folder / ("i" + std::to_string(n++) + ".tif");
+        WriteGeoTiff(path.string(), spec);
+        EXPECT_EQ(Open(path)->GetInterpretation(), c.interpretation) << path;
+    }
+}
+
+TEST(GeoRaster, PixelToGeoAndWgs84AreLongitudeFirst)
+{
+    testsupport::TempFolder folder;
+    WriteGeoTiff((folder / "a.tif").string(), GeoTiffSpec{});
+    const auto raster = Open(folder / "a.tif");
+    const auto [gx, gy] = raster->PixelToGeo(4, 4);
+    EXPECT_DOUBLE_EQ(gx, 20.004);
+    EXPECT_DOUBLE_EQ(gy, 49.996);
+    const auto [px, py] = raster->GeoToPixel(gx, gy);
+    EXPECT_NEAR(px, 4.0, 1e-9);
+    EXPECT_NEAR(py, 4.0, 1e-9);
+    const auto [lon, lat] = raster->ToWGS84().Transform(20.5, 50.25);
+    EXPECT_NEAR(lon, 20.5, 1e-9);
+    EXPECT_NEAR(lat, 50.25, 1e-9);
+}
+
+TEST(GeoRaster, TransformsBetweenProjectedAndGeographicRasters)
+{
+    testsupport::TempFolder folder;
+    GeoTiffSpec utm;
+    utm.epsg = 32634;   // UTM 34N: 21 degrees east is its central meridian
+    utm.geoTransform = {500000.0, 10.0, 0.0, 5540000.0, 0.0, -10.0};
+    WriteGeoTiff((folder / "utm.tif").string(), utm);
+    WriteGeoTiff((folder / "geo.tif").string(), GeoTiffSpec{});
+    const auto projected = Open(folder / "utm.tif");
+    const auto [lon, lat] = projected->ToWGS84().Transform(500000.0, 5540000.0);
+    EXPECT_NEAR(lon, 21.0, 1e-6);
+    EXPECT_NEAR(lat, 50.0, 0.1);
+    gdal::DataSetTransform joined(projected, Open(folder / "geo.tif"));
+    const auto [x, y] = joined.FirstToSecond().Transform(500000.0, 5540000.0);
+    EXPECT_NEAR(x, lon, 1e-9);
+    EXPECT_NEAR(y, lat, 1e-9);
+}
+
+TEST(GeoRaster, LoadsPaletteAndGreyMapsAsRgbWithoutOverrun)
+{
+    testsupport::TempFolder folder;
+    GeoTiffSpec palette;
+    palette.width = 5;
+    palette.height = 3;
+    palette.bands = {GCI_PaletteIndex};
+    palette.palette = {{10, 20, 30, 255}, {200, 100, 50, 255}};
+    palette.value = [](int, int x, int y) { return (x + y) % 2; };
+    WriteGeoTiff((folder / "p.tif").string(), palette);
+    GeoTiffSpec grey = palette;
+    grey.bands = {GCI_GrayIndex};
+    grey.value = [](int, int x, int y) { return 10 * x + y; };
+    WriteGeoTiff((folder / "g.tif").string(), grey);
+
+    for (const char* name : {"p.tif", "g.tif"}) {
+        const auto raster = Open(folder / name);
+        RasterBuffer<std::uint8_t> buffer;
+        buffer.Allocate(5, 3, 3);
+        raster->load(buffer.samples.data(), buffer.ByteSize(), 5, 3, gdal::PixelByte, gdal::RgbColor, 15);
+        const std::uint8_t* last = &buffer.samples[(2 * 5 + 4) * 3];
+        if (std::string(name) == "p.tif") {
+            EXPECT_EQ(buffer.samples[0], 10);
+            EXPECT_EQ(buffer.samples[3 + 2], 50);
+            EXPECT_EQ(last[0], 10);   // (4 + 2) % 2 == 0
+        } else {
+            EXPECT_EQ(last[0], 42);
+            EXPECT_EQ(last[1], 42);
+            EXPECT_EQ(last[2], 42);
+        }
+    }
+}
+
+TEST(GeoRaster, LoadRefusesABufferTooSmallOrAWrongBandSet)
+{
+    testsupport::TempFolder folder;
+    GeoTiffSpec rgb;
+    rgb.bands = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
+    WriteGeoTiff((folder / "rgb.tif").string(), rgb);
+    const auto raster = Open(folder / "rgb.tif");
+    std::vector<std::uint8_t> small(4 * 4 * 3 - 1);
+    EXPECT_THROW(raster->load(small.data(), small.size(), 4, 4, gdal::PixelByte, gdal::RgbColor, 12), gdal::Error);
+    std::vector<float> heights(16);
+    try {
+        raster->load(heights.data(), heights.size() * 4, 4, 4, gdal::PixelFloat32, gdal::HeightMap, 16);
+        FAIL();
+    } catch (const gdal::Error& e) {
+        EXPECT_STREQ(e.what(), "GDAL, load, incorrect raster size for HEIGHTMAP interpretation");
+    }
+    EXPECT_THROW(raster->load(small.data(), small.size(), 4, 4, 7, gdal::RgbColor, 12), gdal::Error);
+}
+
+TEST(RasterBuffer, RefusesHugeRastersWithAMessage)
+{
+    RasterBuffer<std::uint8_t> buffer;
+    // 50000 x 50000 x 3 overflows an int and exceeds the cap.
+    try {
+        buffer.Allocate(50000, 50000, 3);
+        FAIL();
+    } catch (const gdal::Error& e) {
+        EXPECT_STREQ(e.what(), "GDAL, load, raster too large");
+    }
+    EXPECT_TRUE(buffer.samples.empty());
+}
+
+TEST(RasterBuffer, SampleBilinearKeepsTheFarEdges)
+{
+    RasterBuffer<float> b;
+    b.Allocate(3, 2);
+    b.samples = {0, 10, 20, 100, 110, 120};
+    const struct {
+        double x, y;
+        float expected;
+    } cases[] = {
+        {0, 0, 0},      {1, 0, 10},     {0.5, 0, 5},  {2, 0, 20},     {2, 1, 120}, {5, 5, 120},
+        {-1, -1, 0},    {1.5, 0.5, 65}, {2, 0.5, 70}, {1.5, 1, 115},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(SampleBilinear(b, c.x, c.y), c.expected) << c.x << ", " << c.y;
+}
+
+namespace {
+
+// Doubles coordinates, but refuses every point closer than 0.3 to (10, 10).
+class HoleTransformation : public OGRCoordinateTransformation {
+public:
+    OGRSpatialReference* GetSourceCS() override { return nullptr; }
+    OGRSpatialReference* GetTargetCS() override { return nullptr; }
+    int Transform(int count, double* x, double* y, double*, double*, int* success) override
+    {
+        int any = 0;
+        for (int i = 0; i < count; ++i) {
+            const bool ok = refuseAll ? false : std::hypot(x[i] - 10, y[i] - 10) >= 0.3;
+            if (success)
+                success[i] = ok;
+            if (ok) {
+                x[i] *= 2;
+                y[i] *= 2;
+                any = 1;
+            }
+        }
+        return any;
+    }
+    OGRCoordinateTransformation* Clone() const override { return new HoleTransformation(*this); }
+    OGRCoordinateTransformation* GetInverse() const override { return nullptr; }
+    bool refuseAll = false;
+};
+
+} // namespace
+
+TEST(CoordTransform, FallsBackToTheMidpointOfANeighbourPair)
+{
+    auto hole = std::make_shared<HoleTransformation>();
+    gdal::CoordTransform transform(hole, 0.5);
+    const auto [x, y] = transform.Transform(10, 10);
+    EXPECT_DOUBLE_EQ(x, 20.0);
+    EXPECT_DOUBLE_EQ(y, 20.0);
+    EXPECT_DOUBLE_EQ(transform.Transform(3, 4).first, 6.0);
+    hole->refuseAll = true;
+    try {
+        transform.Transform(1, 1);
+        FAIL();
+    } catch (const gdal::Error& e) {
+        EXPECT_STREQ(e.what(), "GDAL geoToWGS84 failed");
+    }
+}
+
+TEST(InitializeGdal, SetsOnlyEmptyVariablesToFoldersThatExistAndLogsGdalMessages)
+{
+    testsupport::TempFolder program;
+    std::filesystem::create_directories(program / "gdal-data");
+    unsetenv("GDAL_DATA");
+    unsetenv("PROJ_LIB");
+    setenv("GDAL_DRIVER_PATH", "/preset", 1);
+    EventsLog log;
+    InitializeGdal(log, program.path());
+    EXPECT_EQ(std::string(std::getenv("GDAL_DATA")), (program / "gdal-data").string());
+    EXPECT_EQ(std::string(std::getenv("GDAL_DRIVER_PATH")), "/preset");
+    EXPECT_EQ(std::getenv("PROJ_LIB"), nullptr);   // proj/share is not there
+    unsetenv("GDAL_DATA");
+    unsetenv("GDAL_DRIVER_PATH");
+
+    CPLError(CE_Warning, CPLE_AppDefined, "careful");
+    CPLDebug("GDAL", "not logged");
+    const auto entries = log.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].source, L"GDAL");
+    EXPECT_EQ(entries[0].level, EventsLogEntry::warning);
+    EXPECT_EQ(entries[0].text, L"Warn# 1 Msg: careful");
+    CPLPopErrorHandler();
+}

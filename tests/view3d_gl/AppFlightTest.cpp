@@ -1,0 +1,163 @@
+// End to end: the application opens a generated ".log" flight, command 32847 opens it in a
+// 3D window, and a terrain made with GDAL loads under it. Writes a screenshot of the result.
+
+#include "app/MainFrame.h"
+#include "app/QBRGSApp.h"
+#include "app/Resource.h"
+#include "core/CLocale.h"
+#include "core/RecordSet.h"
+#include "platform/framework/Command.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TempConfigHome.h"
+#include "tests/view3d/GeoTiff.h"
+#include "view3d/View3D.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTest>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include <cpl_error.h>
+
+using view3dtest::GeoTiffSpec;
+using view3dtest::WriteGeoTiff;
+
+namespace {
+
+const bool x11 = [] {
+    if (std::getenv("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    return std::getenv("DISPLAY") != nullptr;
+}();
+
+constexpr double lat0 = 50.0, lon0 = 20.0;
+constexpr double metresPerDegree = 111200.0;
+
+double HillHeight(double east, double north)
+{
+    return 180.0 * std::exp(-((east - 150) * (east - 150) + (north - 250) * (north - 250)) / (2 * 220.0 * 220.0));
+}
+
+// A take-off, a climbing circuit of 400 m radius around the hill and a descent: 2 records
+// a second with GPS position, altitudes, speed and accelerometer.
+void WriteFlightLog(const std::filesystem::path& path)
+{
+    std::ofstream log(path);
+    log << ";Local time\tGLong\tGLati\tGAlti\tAlti\tGSped\tSpeed\tVario\tAcelX\tAcelY\tAcelZ\t\n";
+    log << ";HH:MM_SS.hs\tdeg\tdeg\tm\tm\tkm/h\tkm/h\tm/s\tgF\tgF\tgF\t\n";
+    const double cosLat = std::cos(lat0 * M_PI / 180);
+    for (int i = 0; i < 720; ++i) {
+        const double t = i * 0.5;
+        const double angle = t / 360.0 * 2 * M_PI * 1.5;
+        const double radius = 150 + 250 * std::min(1.0, t / 60.0);
+        const double east = 150 + radius * std::cos(angle);
+        const double north = 250 + radius * std::sin(angle);
+        const double altitude = 120 + 200 * std::sin(std::min(1.0, t / 300.0) * M_PI) + 15 * std::sin(t / 7);
+        const double speed = 55 + 20 * std::sin(t / 23);
+        const int seconds = 12 * 3600 + 30 * 60 + int(t);
+        log << clocale::Format("%02d:%02d:%02d.%02d\t%.7f\t%.7f\t%.1f\t%.1f\t%.1f\t%.1f\t%.2f\t%.3f\t%.3f\t%.3f\t\n",
+                               seconds / 3600, seconds / 60 % 60, seconds % 60, int((t - int(t)) * 100),
+                               lat0 + north / metresPerDegree, lon0 + east / (metresPerDegree * cosLat),
+                               altitude + 2, altitude, speed, speed * 0.97, 15 * std::cos(t / 7) / 7,
+                               -0.3 * std::sin(angle), 1.0, 0.1);
+    }
+}
+
+// A shaded hill with fields, a lake and a road, and its elevation model.
+void WriteTerrain(const std::filesystem::path& folder)
+{
+    const double size = 2000.0;   // metres a side, centred at the circuit
+    const double cosLat = std::cos(lat0 * M_PI / 180);
+    const double west = lon0 + (150 - size / 2) / (metresPerDegree * cosLat);
+    const double north = lat0 + (250 + size / 2) / metresPerDegree;
+    const double dLon = size / (metresPerDegree * cosLat), dLat = size / metresPerDegree;
+    GeoTiffSpec color;
+    color.width = color.height = 512;
+    color.bands = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
+    color.geoTransform = {west, dLon / 512, 0, north, 0, -dLat / 512};
+    color.value = [=](int band, int x, int y) {
+        const double e = 150 - size / 2 + size * x / 512.0, n = 250 + size / 2 - size * y / 512.0;
+        const double h = HillHeight(e, n);
+        const double slope = HillHeight(e + 10, n + 10) - h;   // light from the north-east
+        double r = 95, g = 140, b = 60;
+        if ((int(e + 2000) / 180 + int(n + 2000) / 140) % 3 == 0) {
+            r = 170, g = 160, b = 80;   // fields
+        }
+        if (h > 120) {
+            r = 110, g = 95, b = 70;    // rocky top
+        }
+        if (std::hypot(e + 450, n - 650) < 120) {
+            r = 50, g = 90, b = 170;    // lake
+        }
+        if (std::abs(n - 0.4 * e + 150) < 6) {
+            r = g = b = 90;             // road
+        }
+        const double shade = std::clamp(1.0 - slope / 6.0, 0.6, 1.3);
+        return std::clamp((band == 0 ? r : band == 1 ? g : b) * shade, 0.0, 255.0);
+    };
+    WriteGeoTiff((folder / "terrain.tif").string(), color);
+    GeoTiffSpec dem = color;
+    dem.width = dem.height = 64;
+    dem.bands = {GCI_GrayIndex};
+    dem.type = GDT_Float32;
+    dem.geoTransform = {west, dLon / 64, 0, north, 0, -dLat / 64};
+    dem.value = [=](int, int x, int y) {
+        return HillHeight(150 - size / 2 + size * (x + 0.5) / 64.0, 250 + size / 2 - size * (y + 0.5) / 64.0);
+    };
+    WriteGeoTiff((folder / "terrain-dem.tif").string(), dem);
+}
+
+} // namespace
+
+TEST(AppFlight, AFlightLogOpensIn3DWithTerrainUnderIt)
+{
+    if (!x11)
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    testsupport::QtTestApp();
+    testsupport::TempFolder files, ports;
+    setenv("QBRGS_SERIAL_DIR", ports.path().c_str(), 1);
+    testsupport::ScriptedUiServices ui;
+    WriteFlightLog(files / "circuit.log");
+    WriteTerrain(files.path());
+
+    CQBRGSApp app;
+    ASSERT_TRUE(app.InitInstance({QString::fromStdString((files / "circuit.log").string())}));
+    ASSERT_TRUE(app.Template3D()) << "OpenGL 3.3 is there under Xvfb";
+    bool gdalStarted = false;
+    for (const auto& entry : app.eventsLog.Entries())
+        gdalStarted = gdalStarted || entry.text == L"GDAL started";
+    EXPECT_TRUE(gdalStarted);
+
+    ASSERT_TRUE(platform::ExecuteCommand(*app.MainFrame(), commandid::New3DView));
+    auto* view = app.MainFrame()->findChild<view3d::View3D*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    EXPECT_GT(view->path.Points().size(), 600u);
+    EXPECT_EQ(view->colorVariable, view->RecordSet()->GetVariableIndex("GSped"));
+
+    ui.chooseNextFile((files / "terrain.tif").string());
+    view->OnLoadTerrain();
+    EXPECT_TRUE(ui.boxes.empty());
+    ASSERT_EQ(view->terrain.Sectors().size(), 1u);
+
+    app.MainFrame()->resize(1100, 800);
+    view->slider.SetValue(0.3);
+    view->GetCamera().eye = {-700, 650, -900};
+    view->GetCamera().target = {0, 50, 100};
+    QTest::qWait(50);
+    view->Invalidate();
+    const QImage image = view->GrabFrame();
+    const QString folder = qEnvironmentVariable("QBRGS_SCREENSHOTS", QDir::tempPath());
+    image.save(folder + "/view3d-circuit-over-terrain.png");
+    app.MainFrame()->grab().save(folder + "/view3d-main-window.png");
+    // Terrain all round the middle of the picture: nothing of the white background there.
+    const QColor middle = image.pixelColor(image.width() / 3, image.height() * 2 / 3);
+    EXPECT_FALSE(middle.red() > 245 && middle.green() > 245 && middle.blue() > 245);
+    app.ExitInstance();
+    CPLPopErrorHandler();
+}

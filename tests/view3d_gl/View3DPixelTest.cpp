@@ -1,0 +1,244 @@
+// Pixel probes of the 3D view drawn by OpenGL (Mesa llvmpipe under Xvfb). The program
+// switches itself to the X11 platform; without a display every test is skipped.
+
+#include "app/QBRGSApp.h"
+#include "app/QBRGSDoc.h"
+#include "core/RecordSet.h"
+#include "platform/framework/Command.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TempConfigHome.h"
+#include "tests/view3d/GeoTiff.h"
+#include "view3d/View3D.h"
+#include "view3d/geo/GeodeticToECEF.h"
+#include "view3d/geo/InitializeGdal.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QTest>
+
+#include <boost/make_shared.hpp>
+
+#include <cmath>
+#include <cstdlib>
+
+#include <cpl_error.h>
+
+using namespace view3d;
+using view3dtest::GeoTiffSpec;
+using view3dtest::WriteGeoTiff;
+
+namespace {
+
+// Before the QApplication: ctest gives every test program the offscreen platform, which
+// has no OpenGL.
+const bool x11 = [] {
+    if (std::getenv("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    return std::getenv("DISPLAY") != nullptr;
+}();
+
+constexpr double metresPerDegree = 111200.0;
+
+bool IsWhite(QRgb c) { return qRed(c) > 245 && qGreen(c) > 245 && qBlue(c) > 245; }
+bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+
+class PixelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!x11)
+            GTEST_SKIP() << "no X display (run under xvfb-run)";
+    }
+    ~PixelTest() override
+    {
+        if (opened)
+            document.RemoveView(view);
+        delete view;
+    }
+
+    // A flight east from 50 N 20 E at 100 m, `records` seconds at 20 m/s, with a speed that grows.
+    void AddEastFlight(logger::RecordSet& set, int records)
+    {
+        for (int i = 0; i < records; ++i) {
+            logger::Record r;
+            logger::SetRecordValue(r.values, set.AddVariable("Local time", false), i);
+            logger::SetRecordValue(r.values, set.AddVariable("GLong", false), 50.0);
+            logger::SetRecordValue(r.values, set.AddVariable("GLati", false),
+                                   20.0 + (i - records / 2) * 20.0 / (metresPerDegree * std::cos(50.0 * M_PI / 180)));
+            logger::SetRecordValue(r.values, set.AddVariable("Alti", false), 100.0);
+            logger::SetRecordValue(r.values, set.AddVariable("GSped", false), 10.0 + i);
+            set.AddRecord(r);
+        }
+    }
+
+    void Open(boost::shared_ptr<logger::RecordSet> set)
+    {
+        document.AttachRecordSet(set);
+        document.AddView(view);
+        opened = true;
+        view->resize(800, 600);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        view->OnInitialUpdate();
+    }
+
+    QImage Frame(const char* screenshot = nullptr)
+    {
+        view->Invalidate();
+        QImage image = view->GrabFrame();
+        if (screenshot) {
+            const QString folder = qEnvironmentVariable("QBRGS_SCREENSHOTS", QDir::tempPath());
+            image.save(folder + "/" + screenshot);
+        }
+        return image;
+    }
+
+    // The pixel where a local point appears with the view's current camera.
+    QPoint Pixel(const Vector3& p) const
+    {
+        using namespace platform::render;
+        const Camera& c = view->GetCamera();
+        const Matrix m = Matrix::LookAtLH({float(c.eye.x), float(c.eye.y), float(c.eye.z)},
+                                          {float(c.target.x), float(c.target.y), float(c.target.z)}, {0, 1, 0}) *
+                         Matrix::PerspectiveFovLH(float(M_PI / 3), 800.0f / 600.0f, 1.0f, 1e6f);
+        const Vec4f clip = Transform({float(p.x), float(p.y), float(p.z), 1.0f}, m);
+        return {int((clip.x / clip.w + 1) * 400), int((1 - clip.y / clip.w) * 300)};
+    }
+
+    QApplication& qt = testsupport::QtTestApp();
+    testsupport::ScriptedUiServices ui;
+    CQBRGSApp app;
+    CQBRGSDoc document;
+    View3D* view = new View3D;
+    bool opened = false;
+};
+
+} // namespace
+
+TEST_F(PixelTest, WhiteBackgroundAndTheRedTargetMarkerAtTheCentre)
+{
+    Open(boost::make_shared<logger::RecordSet>());
+    const QImage image = Frame("view3d-empty.png");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(IsWhite(image.pixel(100, 500)));
+    EXPECT_TRUE(IsWhite(image.pixel(700, 300)));
+    EXPECT_TRUE(IsRed(image.pixel(400, 300))) << std::hex << image.pixel(400, 300);
+}
+
+TEST_F(PixelTest, LegendGradientRunsFromMagentaAtTheTopToBlueVioletAtTheBottom)
+{
+    auto set = boost::make_shared<logger::RecordSet>();
+    AddEastFlight(*set, 60);
+    Open(set);
+    const QImage image = Frame("view3d-flight.png");
+    // The gradient fills (720, 20)-(760, 180); alpha 200 over white.
+    const QColor top = image.pixelColor(740, 22);
+    const QColor bottom = image.pixelColor(740, 177);
+    EXPECT_NEAR(top.hue(), 290, 12) << top.name().toStdString();
+    EXPECT_NEAR(bottom.hue(), 265, 12) << bottom.name().toStdString();
+    // The sliders' tracks are drawn (not white) at their middle rows.
+    EXPECT_FALSE(IsWhite(image.pixel(200, 18)));
+    EXPECT_FALSE(IsWhite(image.pixel(200, 46)));
+}
+
+TEST_F(PixelTest, AnEmptyShownRangeHidesTheRibbon)
+{
+    auto set = boost::make_shared<logger::RecordSet>();
+    AddEastFlight(*set, 60);
+    Open(set);
+    ASSERT_TRUE(platform::ExecuteCommand(*view, command::PitchVertical));   // an upright ribbon shows well
+    const Vector3 probe = view->path.Points()[27].position;
+    const QPoint at = Pixel(probe);
+    ASSERT_TRUE(QRect(0, 60, 700, 540).contains(at)) << at.x() << "," << at.y();
+    EXPECT_FALSE(IsWhite(Frame().pixel(at))) << "the ribbon before";
+    view->rangeSlider.SetHandleValue(0.9, RangeSlider::Upper);
+    view->rangeSlider.SetHandleValue(0.9, RangeSlider::Lower);
+    ASSERT_EQ(view->rangeSlider.LowerValue(), view->rangeSlider.UpperValue());
+    EXPECT_TRUE(IsWhite(Frame().pixel(at))) << "no ribbon";
+}
+
+TEST_F(PixelTest, TheAircraftNoseFollowsThePath)
+{
+    for (bool reversed : {false, true}) {
+        auto set = boost::make_shared<logger::RecordSet>();
+        AddEastFlight(*set, 60);
+        if (reversed) {
+            // The same track flown west.
+            auto back = boost::make_shared<logger::RecordSet>();
+            const auto& records = set->Filtered();
+            for (int i = int(records.size()) - 1; i >= 0; --i) {
+                logger::Record r = records[std::size_t(i)];
+                logger::SetRecordValue(r.values, set->GetTimeIndex(), 59 - i);
+                back->AddVariable("Local time", false);
+                back->AddVariable("GLong", false);
+                back->AddVariable("GLati", false);
+                back->AddVariable("Alti", false);
+                back->AddVariable("GSped", false);
+                back->AddRecord(r);
+            }
+            set = back;
+        }
+        if (opened) {
+            document.RemoveView(view);
+            delete view;
+            view = new View3D;
+            opened = false;
+        }
+        Open(set);
+        Frame();   // places the aircraft
+        const Vector3 p = view->aeroplane.Position();
+        const Vector3 d = view->aeroplane.Direction();
+        EXPECT_NEAR(std::abs(d.x), 1.0, 0.01);
+        view->GetCamera().target = p;
+        view->GetCamera().eye = {p.x, p.y + 70, p.z - 50};
+        const QImage image = Frame(reversed ? "view3d-aircraft-west.png" : "view3d-aircraft-east.png");
+        const QPoint nose = Pixel({p.x + 25 * 0.95 * d.x, p.y, p.z + 25 * 0.95 * d.z});
+        // On the top of the rear fuselage, beside its stripe.
+        const QPoint tail = Pixel({p.x - 25 * 0.7 * d.x - 25 * 0.06 * d.z, p.y + 25 * 0.09, p.z - 25 * 0.7 * d.z + 25 * 0.06 * d.x});
+        const QColor n = image.pixelColor(nose), t = image.pixelColor(tail);
+        // The nose is painted dark blue, the rear fuselage white (lit by the ambient light).
+        EXPECT_TRUE(n.blue() > n.red() + 40 && n.value() < 160) << reversed << " " << n.name().toStdString();
+        EXPECT_TRUE(t.red() > 200 && t.green() > 200 && t.blue() > 200) << reversed << " " << t.name().toStdString();
+    }
+}
+
+TEST_F(PixelTest, AFourColourTerrainShowsEastOnTheRightAndNorthFartherAway)
+{
+    InitializeGdal(app.eventsLog, {});
+    testsupport::TempFolder folder;
+    GeoTiffSpec color;
+    color.width = color.height = 64;
+    color.bands = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
+    color.geoTransform = {19.995, 0.01 / 64, 0, 50.005, 0, -0.01 / 64};
+    color.value = [](int band, int x, int y) {
+        const int rgb[4][3] = {{255, 0, 0}, {0, 200, 0}, {0, 0, 255}, {255, 255, 0}};
+        return double(rgb[(y < 32 ? 0 : 2) + (x >= 32 ? 1 : 0)][band]);
+    };
+    WriteGeoTiff((folder / "map.tif").string(), color);
+    GeoTiffSpec dem = color;
+    dem.width = dem.height = 8;
+    dem.bands = {GCI_GrayIndex};
+    dem.type = GDT_Float32;
+    dem.geoTransform = {19.995, 0.01 / 8, 0, 50.005, 0, -0.01 / 8};
+    dem.value = [](int, int, int) { return 0.0; };
+    WriteGeoTiff((folder / "dem.tif").string(), dem);
+
+    Open(boost::make_shared<logger::RecordSet>());
+    ui.chooseNextFile((folder / "map.tif").string());
+    view->OnLoadTerrain();
+    ASSERT_EQ(view->terrain.Sectors().size(), 1u);
+    const QImage image = Frame("view3d-terrain.png");
+    auto colour = [&](int x, int y) { return image.pixelColor(x, y); };
+    const QColor northWest = colour(240, 210), northEast = colour(560, 210);
+    const QColor southWest = colour(240, 500), southEast = colour(560, 500);
+    EXPECT_TRUE(northWest.red() > 200 && northWest.green() < 60) << northWest.name().toStdString();
+    EXPECT_TRUE(northEast.green() > 150 && northEast.red() < 60) << northEast.name().toStdString();
+    EXPECT_TRUE(southWest.blue() > 200 && southWest.red() < 60) << southWest.name().toStdString();
+    EXPECT_TRUE(southEast.red() > 200 && southEast.green() > 200 && southEast.blue() < 60)
+        << southEast.name().toStdString();
+    CPLPopErrorHandler();
+}
