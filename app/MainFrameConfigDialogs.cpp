@@ -1,0 +1,23 @@
+#include "app/MainFrame.h"
+
+#include "app/QBRGSApp.h"
+#include "app/Resource.h"
+#include "dialogs/PIDDlg.h"
+
+namespace {
+
+// Constructs the dialog over the application's link, runs it modally and destroys it.
+template <class Dlg>
+void RunModal(CQBRGSApp& app, QWidget* parent)
+{
+    Dlg dialog(app.modemData, app.protocol, parent);
+    dialog.DoModal();
+}
+
+} // namespace
+
+void CMainFrame::RegisterConfigDialogCommands()
+{
+    using namespace commandid;
+    OnCommand(PidDialog, [this] { RunModal<CPIDDlg>(app, this); });
+}

@@ -1,0 +1,102 @@
+#include "dialogs/DialogWidgets.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace dialogs {
+
+namespace {
+
+template <class W>
+W* Named(W* widget, int id)
+{
+    widget->setObjectName(QString::number(id));
+    return widget;
+}
+
+} // namespace
+
+QPushButton* Button(QWidget* parent, int id, const QString& text)
+{
+    auto* button = Named(new QPushButton(text, parent), id);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QLineEdit* Edit(QWidget* parent, int id, int widthChars)
+{
+    auto* edit = Named(new QLineEdit(parent), id);
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * widthChars + 12);
+    return edit;
+}
+
+QLabel* Label(QWidget* parent, int id, const QString& text)
+{
+    return Named(new QLabel(text, parent), id);
+}
+
+QProgressBar* Progress(QWidget* parent, int id, int minimum, int maximum)
+{
+    auto* bar = Named(new QProgressBar(parent), id);
+    bar->setRange(minimum, maximum);
+    bar->setValue(minimum);
+    bar->setTextVisible(false);
+    return bar;
+}
+
+QTreeWidget* ReportList(QWidget* parent, int id, const std::vector<std::pair<QString, int>>& columns,
+                        const QStringList& rows)
+{
+    auto* list = Named(new QTreeWidget(parent), id);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setColumnCount(static_cast<int>(columns.size()));
+    QStringList titles;
+    for (const auto& column : columns)
+        titles << column.first;
+    list->setHeaderLabels(titles);
+    // The widths were given in dialog units of a small font; scale them to ours.
+    const double scale = std::max(1.0, list->fontMetrics().averageCharWidth() / 6.0);
+    int total = 0;
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        const int width = static_cast<int>(columns[static_cast<std::size_t>(c)].second * scale);
+        list->setColumnWidth(c, width);
+        total += width;
+    }
+    list->header()->setStretchLastSection(false);
+    for (const QString& row : rows)
+        new QTreeWidgetItem(list, QStringList{row});
+    const int rowHeight = list->fontMetrics().height() + 6;
+    list->setMinimumWidth(total + 4);
+    list->setMinimumHeight(list->header()->sizeHint().height() + rowHeight * static_cast<int>(std::max<qsizetype>(rows.size(), 4)) + 4);
+    return list;
+}
+
+void SetCell(QTreeWidget* list, int row, int column, const QString& text)
+{
+    if (QTreeWidgetItem* item = list->topLevelItem(row))
+        item->setText(column, text);
+}
+
+QString Cell(const QTreeWidget* list, int row, int column)
+{
+    const QTreeWidgetItem* item = list->topLevelItem(row);
+    return item ? item->text(column) : QString();
+}
+
+void ShowProgress(QProgressBar* bar, int value)
+{
+    // QProgressBar ignores values outside its range; Win32's bar clamps them.
+    bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
+    bar->repaint();
+}
+
+} // namespace dialogs
