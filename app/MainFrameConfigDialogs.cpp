@@ -3,6 +3,7 @@
 #include "app/QBRGSApp.h"
 #include "app/Resource.h"
 #include "dialogs/PIDDlg.h"
+#include "dialogs/TelemetryDlg.h"
 
 namespace {
 
@@ -20,4 +21,5 @@ void CMainFrame::RegisterConfigDialogCommands()
 {
     using namespace commandid;
     OnCommand(PidDialog, [this] { RunModal<CPIDDlg>(app, this); });
+    OnCommand(TelemetryDialog, [this] { RunModal<CTelemetryDlg>(app, this); });
 }

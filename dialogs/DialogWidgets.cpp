@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -63,11 +64,13 @@ QTreeWidget* ReportList(QWidget* parent, int id, const std::vector<std::pair<QSt
     for (const auto& column : columns)
         titles << column.first;
     list->setHeaderLabels(titles);
-    // The widths were given in dialog units of a small font; scale them to ours.
-    const double scale = std::max(1.0, list->fontMetrics().averageCharWidth() / 6.0);
+    // The widths were given in pixels of a smaller font; scale them to ours, and never below
+    // what the title needs.
+    const double scale = std::max(1.0, list->fontMetrics().averageCharWidth() / 5.0);
     int total = 0;
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
-        const int width = static_cast<int>(columns[static_cast<std::size_t>(c)].second * scale);
+        const auto& [title, given] = columns[static_cast<std::size_t>(c)];
+        const int width = std::max(static_cast<int>(given * scale), list->fontMetrics().horizontalAdvance(title) + 16);
         list->setColumnWidth(c, width);
         total += width;
     }
@@ -75,7 +78,8 @@ QTreeWidget* ReportList(QWidget* parent, int id, const std::vector<std::pair<QSt
     for (const QString& row : rows)
         new QTreeWidgetItem(list, QStringList{row});
     const int rowHeight = list->fontMetrics().height() + 6;
-    list->setMinimumWidth(total + 4);
+    list->setMinimumWidth(total + list->verticalScrollBar()->sizeHint().width() + 4);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setMinimumHeight(list->header()->sizeHint().height() + rowHeight * static_cast<int>(std::max<qsizetype>(rows.size(), 4)) + 4);
     return list;
 }

@@ -18,7 +18,6 @@ class QTabBar;
 // two RC tuning channels and the voltage-drop compensation, read at opening and on
 // "Refresh", written on "Save" (changed values only, then command 55), exported as text.
 class CPIDDlg : public platform::Dialog {
-    Q_OBJECT
 public:
     static constexpr int IDD = 329;
     static constexpr int Pids = 12;
