@@ -2,6 +2,7 @@
 
 #include "app/QBRGSApp.h"
 #include "app/Resource.h"
+#include "dialogs/IMUDlg.h"
 #include "dialogs/PIDDlg.h"
 #include "dialogs/TelemetryDlg.h"
 
@@ -22,4 +23,5 @@ void CMainFrame::RegisterConfigDialogCommands()
     using namespace commandid;
     OnCommand(PidDialog, [this] { RunModal<CPIDDlg>(app, this); });
     OnCommand(TelemetryDialog, [this] { RunModal<CTelemetryDlg>(app, this); });
+    OnCommand(ImuDialog, [this] { RunModal<CIMUDlg>(app, this); });
 }

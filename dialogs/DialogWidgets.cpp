@@ -29,6 +29,7 @@ QPushButton* Button(QWidget* parent, int id, const QString& text)
     auto* button = Named(new QPushButton(text, parent), id);
     button->setAutoDefault(false);
     button->setDefault(false);
+    button->setMinimumWidth(button->sizeHint().width());
     return button;
 }
 
@@ -75,12 +76,18 @@ QTreeWidget* ReportList(QWidget* parent, int id, const std::vector<std::pair<QSt
         total += width;
     }
     list->header()->setStretchLastSection(false);
-    for (const QString& row : rows)
-        new QTreeWidgetItem(list, QStringList{row});
-    const int rowHeight = list->fontMetrics().height() + 6;
+    for (const QString& row : rows) {
+        auto* item = new QTreeWidgetItem(list, QStringList{row});
+        for (int c = 1; c < static_cast<int>(columns.size()); ++c)
+            item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    }
     list->setMinimumWidth(total + list->verticalScrollBar()->sizeHint().width() + 4);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setMinimumHeight(list->header()->sizeHint().height() + rowHeight * static_cast<int>(std::max<qsizetype>(rows.size(), 4)) + 4);
+    // Short fixed lists show all their rows and no more.
+    if (rows.size() <= 20) {
+        const int rowHeight = list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : list->fontMetrics().height() + 4;
+        list->setFixedHeight(list->header()->sizeHint().height() + rowHeight * static_cast<int>(rows.size()) + 2 * list->frameWidth() + 2);
+    }
     return list;
 }
 

@@ -91,11 +91,8 @@ void CTelemetryDlg::BuildControls()
     for (const Group& group : GroupTable)
         rows << QString::fromUtf8(group.name);
     list = ReportList(this, 1159, {{"Grupa danych", 185}, {"Rozmiar", 50}, {"Częstotliwość", 85}, {"Okres", 50}}, rows);
-    for (int row = 0; row < ListedGroups; ++row) {
+    for (int row = 0; row < ListedGroups; ++row)
         SetCell(list, row, 1, FormatInt("%d", GroupTable[row].size + 4));
-        for (int column = 1; column < 4; ++column)
-            list->topLevelItem(row)->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-    }
     list->setMinimumHeight(360);
     layout->addWidget(list, 1);
 

@@ -105,6 +105,8 @@ std::optional<std::vector<std::uint8_t>> SimCommands::Handle(std::uint8_t cmd, s
     const FlightState flight = FlightAt(FlightSeconds());
     if (FramRequestDropped(cmd, payload))
         return std::nullopt;
+    if (auto fixed = FixedReply(cmd))
+        return fixed;
 
     switch (cmd) {
     case command::ReadFram:

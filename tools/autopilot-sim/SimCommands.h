@@ -60,6 +60,9 @@ public:
     // whose first address is address get no reply. The link tries each request three times,
     // so count 3 makes one request fail.
     void DropFramRequests(std::uint16_t address, bool writes, int count);
+    // Every later request of cmd gets this reply payload in place of the flight's values
+    // (a calibration face held still, a fixed pneumatic reading); nullopt ends it.
+    void SetFixedReply(std::uint8_t cmd, std::optional<std::vector<std::uint8_t>> reply);
 
 private:
     using Reply = std::optional<std::vector<std::uint8_t>>;
@@ -67,6 +70,7 @@ private:
     Reply ReadFram(std::span<const std::uint8_t> payload);
     // Counts down the FRAM knob; true when this request gets no reply.
     bool FramRequestDropped(std::uint8_t cmd, std::span<const std::uint8_t> payload);
+    Reply FixedReply(std::uint8_t cmd) const;
     Reply WriteFram(std::span<const std::uint8_t> payload);
     Reply AntennaStep(std::span<const std::uint8_t> payload);
     Reply TimeSlots(std::uint8_t selector);
@@ -93,6 +97,7 @@ private:
     std::array<std::uint8_t, BlockBufferSize> blockBuffer{};
     std::vector<std::uint8_t> flash;
     std::map<std::pair<std::uint16_t, bool>, int> framDrops;   // (address, write) -> count
+    std::map<std::uint8_t, std::vector<std::uint8_t>> fixedReplies;
 };
 
 // Fills the FRAM with a plausible configuration of every field the configuration dialogs use

@@ -22,6 +22,24 @@ bool SimCommands::FramRequestDropped(std::uint8_t cmd, std::span<const std::uint
     return true;
 }
 
+void SimCommands::SetFixedReply(std::uint8_t cmd, std::optional<std::vector<std::uint8_t>> reply)
+{
+    std::lock_guard guard(lock);
+    if (reply)
+        fixedReplies[cmd] = std::move(*reply);
+    else
+        fixedReplies.erase(cmd);
+}
+
+SimCommands::Reply SimCommands::FixedReply(std::uint8_t cmd) const
+{
+    std::lock_guard guard(lock);
+    const auto found = fixedReplies.find(cmd);
+    if (found == fixedReplies.end())
+        return std::nullopt;
+    return found->second;
+}
+
 void LoadConfigFixture(SimCommands& commands)
 {
     std::vector<std::uint8_t> image(command::FramSize, 0);
