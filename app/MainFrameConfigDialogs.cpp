@@ -2,6 +2,7 @@
 
 #include "app/QBRGSApp.h"
 #include "app/Resource.h"
+#include "dialogs/AltitudeDlg.h"
 #include "dialogs/IMUDlg.h"
 #include "dialogs/PIDDlg.h"
 #include "dialogs/TelemetryDlg.h"
@@ -24,4 +25,5 @@ void CMainFrame::RegisterConfigDialogCommands()
     OnCommand(PidDialog, [this] { RunModal<CPIDDlg>(app, this); });
     OnCommand(TelemetryDialog, [this] { RunModal<CTelemetryDlg>(app, this); });
     OnCommand(ImuDialog, [this] { RunModal<CIMUDlg>(app, this); });
+    OnCommand(AltitudeDialog, [this] { RunModal<CAltitudeDlg>(app, this); });
 }
