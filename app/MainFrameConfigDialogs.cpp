@@ -4,6 +4,7 @@
 #include "app/Resource.h"
 #include "dialogs/AltitudeDlg.h"
 #include "dialogs/IMUDlg.h"
+#include "dialogs/MixerDlg.h"
 #include "dialogs/PIDDlg.h"
 #include "dialogs/TelemetryDlg.h"
 
@@ -26,4 +27,5 @@ void CMainFrame::RegisterConfigDialogCommands()
     OnCommand(TelemetryDialog, [this] { RunModal<CTelemetryDlg>(app, this); });
     OnCommand(ImuDialog, [this] { RunModal<CIMUDlg>(app, this); });
     OnCommand(AltitudeDialog, [this] { RunModal<CAltitudeDlg>(app, this); });
+    OnCommand(MixerDialog, [this] { RunModal<CMixerDlg>(app, this); });
 }
