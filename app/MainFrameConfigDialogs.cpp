@@ -3,9 +3,12 @@
 #include "app/QBRGSApp.h"
 #include "app/Resource.h"
 #include "dialogs/AltitudeDlg.h"
+#include "dialogs/AnalogDlg.h"
 #include "dialogs/IMUDlg.h"
+#include "dialogs/MagnCalibDlg.h"
 #include "dialogs/MixerDlg.h"
 #include "dialogs/PIDDlg.h"
+#include "dialogs/RC_CalibDlg.h"
 #include "dialogs/TelemetryDlg.h"
 
 namespace {
@@ -28,4 +31,7 @@ void CMainFrame::RegisterConfigDialogCommands()
     OnCommand(ImuDialog, [this] { RunModal<CIMUDlg>(app, this); });
     OnCommand(AltitudeDialog, [this] { RunModal<CAltitudeDlg>(app, this); });
     OnCommand(MixerDialog, [this] { RunModal<CMixerDlg>(app, this); });
+    OnCommand(MagnetometerDialog, [this] { RunModal<CMagnCalibDlg>(app, this); });
+    OnCommand(RcCalibrationDialog, [this] { RunModal<CRC_CalibDlg>(app, this); });
+    OnCommand(AnalogDialog, [this] { RunModal<CAnalogDlg>(app, this); });
 }
