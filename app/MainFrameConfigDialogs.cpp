@@ -9,6 +9,7 @@
 #include "dialogs/MixerDlg.h"
 #include "dialogs/PIDDlg.h"
 #include "dialogs/RC_CalibDlg.h"
+#include "dialogs/TempCalDlg.h"
 #include "dialogs/TelemetryDlg.h"
 
 namespace {
@@ -34,4 +35,5 @@ void CMainFrame::RegisterConfigDialogCommands()
     OnCommand(MagnetometerDialog, [this] { RunModal<CMagnCalibDlg>(app, this); });
     OnCommand(RcCalibrationDialog, [this] { RunModal<CRC_CalibDlg>(app, this); });
     OnCommand(AnalogDialog, [this] { RunModal<CAnalogDlg>(app, this); });
+    OnCommand(TemperatureDialog, [this] { RunModal<CTempCalDlg>(app, this); });
 }
