@@ -102,6 +102,7 @@ void CTempCalDlg::BuildControls()
     auto* left = new QVBoxLayout;
     tabs = SetId(new QTabBar(this), 1145);
     tabs->setExpanding(false);
+    tabs->setUsesScrollButtons(false);
     for (const ChannelInfo& channel : ChannelTable)
         tabs->addTab(channel.tab);
     left->addWidget(tabs);
