@@ -81,6 +81,8 @@ public:
     void OnSaveSettingsXml();
     void OnLoadSettingsXml();
     void OnNew3DView();
+    // The Configuration menu's FRAM dialogs (MainFrameConfigDialogs.cpp).
+    void RegisterConfigDialogCommands();
 
 signals:
     // One pane refresh of the data of telemetry frame type; the panes follow it. Emitted

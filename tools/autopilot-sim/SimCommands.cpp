@@ -103,6 +103,10 @@ std::optional<std::vector<std::uint8_t>> SimCommands::Handle(std::uint8_t cmd, s
     const std::vector<std::uint8_t> none;
     const auto byteAt = [&payload](std::size_t i) -> std::uint8_t { return i < payload.size() ? payload[i] : 0; };
     const FlightState flight = FlightAt(FlightSeconds());
+    if (FramRequestDropped(cmd, payload))
+        return std::nullopt;
+    if (auto fixed = FixedReply(cmd))
+        return fixed;
 
     switch (cmd) {
     case command::ReadFram:

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <map>
+#include <utility>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -54,10 +56,21 @@ public:
     std::vector<std::uint8_t> Flash(std::uint32_t address, std::size_t count) const;
     std::vector<std::uint8_t> VoiceBuffer() const;
 
+    // Fault knob of the configuration dialogs' tests: the next count FRAM reads (or writes)
+    // whose first address is address get no reply. The link tries each request three times,
+    // so count 3 makes one request fail.
+    void DropFramRequests(std::uint16_t address, bool writes, int count);
+    // Every later request of cmd gets this reply payload in place of the flight's values
+    // (a calibration face held still, a fixed pneumatic reading); nullopt ends it.
+    void SetFixedReply(std::uint8_t cmd, std::optional<std::vector<std::uint8_t>> reply);
+
 private:
     using Reply = std::optional<std::vector<std::uint8_t>>;
 
     Reply ReadFram(std::span<const std::uint8_t> payload);
+    // Counts down the FRAM knob; true when this request gets no reply.
+    bool FramRequestDropped(std::uint8_t cmd, std::span<const std::uint8_t> payload);
+    Reply FixedReply(std::uint8_t cmd) const;
     Reply WriteFram(std::span<const std::uint8_t> payload);
     Reply AntennaStep(std::span<const std::uint8_t> payload);
     Reply TimeSlots(std::uint8_t selector);
@@ -83,6 +96,12 @@ private:
     std::array<std::uint8_t, VoiceBufferSize> voiceBuffer{};
     std::array<std::uint8_t, BlockBufferSize> blockBuffer{};
     std::vector<std::uint8_t> flash;
+    std::map<std::pair<std::uint16_t, bool>, int> framDrops;   // (address, write) -> count
+    std::map<std::uint8_t, std::vector<std::uint8_t>> fixedReplies;
 };
+
+// Fills the FRAM with a plausible configuration of every field the configuration dialogs use
+// (PID loops, modes, PWM limits, telemetry periods, mixer, calibrations, thresholds).
+void LoadConfigFixture(SimCommands& commands);
 
 } // namespace sim

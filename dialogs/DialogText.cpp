@@ -1,0 +1,30 @@
+#include "dialogs/DialogText.h"
+
+#include "core/CLocale.h"
+
+namespace dialogs {
+
+QString FormatNumber(const char* format, double value)
+{
+    return QString::fromStdString(clocale::FormatDouble(format, value));
+}
+
+QString FormatInt(const char* format, int value)
+{
+    return QString::fromStdString(clocale::FormatInt(format, value));
+}
+
+double EditNumber(const QString& text, bool acceptComma)
+{
+    QString plain = text;
+    if (acceptComma)
+        plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    return clocale::ParseDouble(plain.toStdString(), clocale::Trailing::Allow).value_or(0.0);
+}
+
+int EditInteger(const QString& text)
+{
+    return clocale::ParseInt(text.toStdString(), clocale::Trailing::Allow).value_or(0);
+}
+
+} // namespace dialogs
