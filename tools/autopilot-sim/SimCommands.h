@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -53,6 +54,14 @@ public:
     std::array<std::uint8_t, 6> Rtc() const;   // year - 2000, month, day, hour, minute, second
     std::vector<std::uint8_t> Flash(std::uint32_t address, std::size_t count) const;
     std::vector<std::uint8_t> VoiceBuffer() const;
+    // Each page committed by command 72, as the voice buffer held it then.
+    std::map<std::uint16_t, std::vector<std::uint8_t>> VoicePages() const;
+    // Each block programmed by command 93 since the last erase, by flash address.
+    std::map<std::uint32_t, std::vector<std::uint8_t>> ProgrammedBlocks() const;
+    // Bootloader fault knobs: the next count block CRCs (command 90) come back wrong; flash
+    // reads (command 94) at or above address get an empty reply.
+    void SpoilBlockCrcs(int count);
+    void SetFlashReadEnd(std::uint32_t address);
 
 private:
     using Reply = std::optional<std::vector<std::uint8_t>>;
@@ -83,6 +92,10 @@ private:
     std::array<std::uint8_t, VoiceBufferSize> voiceBuffer{};
     std::array<std::uint8_t, BlockBufferSize> blockBuffer{};
     std::vector<std::uint8_t> flash;
+    std::map<std::uint32_t, std::vector<std::uint8_t>> programmed;
+    std::map<std::uint16_t, std::vector<std::uint8_t>> voicePages;
+    int spoiltBlockCrcs = 0;
+    std::uint32_t flashReadEnd = FlashSize;
 };
 
 } // namespace sim
