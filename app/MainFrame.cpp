@@ -57,6 +57,7 @@ CMainFrame::CMainFrame(CQBRGSApp& app, platform::DocManager& docManager, const p
     OnCommand(New3DView, [this] { OnNew3DView(); });
     OnCommand(ToggleOnline, [this] { OnToggleOnline(); });
     OnUpdateCommand(ToggleOnline, [this](platform::CommandUi& ui) { OnUpdateToggleOnline(ui); });
+    RegisterLinkToolCommands();
 }
 
 CMainFrame::~CMainFrame()

@@ -1,0 +1,27 @@
+#include "app/MainFrame.h"
+
+#include "app/QBRGSApp.h"
+#include "app/Resource.h"
+#include "dialogs/ComPortSetupDlg.h"
+#include "dialogs/FFTConfigDlg.h"
+#include "dialogs/PropertiesPanelConfigDlg.h"
+
+void CMainFrame::RegisterLinkToolCommands()
+{
+    using namespace commandid;
+    OnCommand(ComPortDialog, [this] {
+        // The probe must find the port free, and the link reopens on whatever was chosen.
+        StopModem();
+        CComPortSetupDlg dialog(app.settings, this);
+        dialog.DoModal();
+        OpenModem();
+    });
+    OnCommand(FftConfigDialog, [this] {
+        CFFTConfigDlg dialog(app.settings, this);
+        dialog.DoModal();
+    });
+    OnCommand(PropertiesPanelDialog, [this] {
+        CPropertiesPanelConfigDlg dialog(app.settings, this);
+        dialog.DoModal();
+    });
+}
