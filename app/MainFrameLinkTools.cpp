@@ -4,6 +4,7 @@
 #include "app/Resource.h"
 #include "dialogs/ComPortSetupDlg.h"
 #include "dialogs/FFTConfigDlg.h"
+#include "dialogs/LoggerConfigDlg.h"
 #include "dialogs/PropertiesPanelConfigDlg.h"
 
 void CMainFrame::RegisterLinkToolCommands()
@@ -20,6 +21,7 @@ void CMainFrame::RegisterLinkToolCommands()
         CFFTConfigDlg dialog(app.settings, this);
         dialog.DoModal();
     });
+    OnCommand(LoggerDialog, [this] { CLoggerConfigDlg::Run(app.modemData, this); });
     OnCommand(PropertiesPanelDialog, [this] {
         CPropertiesPanelConfigDlg dialog(app.settings, this);
         dialog.DoModal();
