@@ -4,6 +4,7 @@
 #include "app/Resource.h"
 #include "dialogs/ComPortSetupDlg.h"
 #include "dialogs/FFTConfigDlg.h"
+#include "dialogs/FirmwareDlg.h"
 #include "dialogs/LoggerConfigDlg.h"
 #include "dialogs/PropertiesPanelConfigDlg.h"
 
@@ -19,6 +20,10 @@ void CMainFrame::RegisterLinkToolCommands()
     });
     OnCommand(FftConfigDialog, [this] {
         CFFTConfigDlg dialog(app.settings, this);
+        dialog.DoModal();
+    });
+    OnCommand(FirmwareDialog, [this] {
+        CFirmwareDlg dialog(app.modemData, app.protocol, this);
         dialog.DoModal();
     });
     OnCommand(LoggerDialog, [this] { CLoggerConfigDlg::Run(app.modemData, this); });
