@@ -2,6 +2,7 @@
 
 #include "app/QBRGSApp.h"
 #include "app/Resource.h"
+#include "dialogs/AerocommDlg.h"
 #include "dialogs/ComPortSetupDlg.h"
 #include "dialogs/FFTConfigDlg.h"
 #include "dialogs/FirmwareDlg.h"
@@ -11,6 +12,10 @@
 void CMainFrame::RegisterLinkToolCommands()
 {
     using namespace commandid;
+    OnCommand(AerocommDialog, [this] {
+        CAerocommDlg dialog(app.protocol, app.serialPort, this);
+        dialog.DoModal();
+    });
     OnCommand(ComPortDialog, [this] {
         // The probe must find the port free, and the link reopens on whatever was chosen.
         StopModem();
