@@ -8,6 +8,7 @@
 #include "dialogs/FirmwareDlg.h"
 #include "dialogs/LoggerConfigDlg.h"
 #include "dialogs/PropertiesPanelConfigDlg.h"
+#include "dialogs/VoiceMessagesDlg.h"
 
 void CMainFrame::RegisterLinkToolCommands()
 {
@@ -32,6 +33,10 @@ void CMainFrame::RegisterLinkToolCommands()
         dialog.DoModal();
     });
     OnCommand(LoggerDialog, [this] { CLoggerConfigDlg::Run(app.modemData, this); });
+    OnCommand(VoiceMessagesDialog, [this] {
+        CVoiceMessagesDlg dialog(app.modemData, app.protocol, this);
+        dialog.DoModal();
+    });
     OnCommand(PropertiesPanelDialog, [this] {
         CPropertiesPanelConfigDlg dialog(app.settings, this);
         dialog.DoModal();
