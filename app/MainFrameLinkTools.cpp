@@ -3,11 +3,14 @@
 #include "app/QBRGSApp.h"
 #include "app/Resource.h"
 #include "dialogs/AerocommDlg.h"
+#include "dialogs/AntennaTestDlg.h"
 #include "dialogs/ComPortSetupDlg.h"
 #include "dialogs/FFTConfigDlg.h"
 #include "dialogs/FirmwareDlg.h"
 #include "dialogs/LoggerConfigDlg.h"
+#include "dialogs/Mod_idDlg.h"
 #include "dialogs/PropertiesPanelConfigDlg.h"
+#include "dialogs/TimeSlotDlg.h"
 #include "dialogs/VoiceMessagesDlg.h"
 
 void CMainFrame::RegisterLinkToolCommands()
@@ -15,6 +18,18 @@ void CMainFrame::RegisterLinkToolCommands()
     using namespace commandid;
     OnCommand(AerocommDialog, [this] {
         CAerocommDlg dialog(app.protocol, app.serialPort, this);
+        dialog.DoModal();
+    });
+    OnCommand(AntennaTestDialog, [this] {
+        CAntennaTestDlg dialog(app.protocol, this);
+        dialog.DoModal();
+    });
+    OnCommand(ModulesDialog, [this] {
+        CMod_idDlg dialog(app.modemData, this);
+        dialog.DoModal();
+    });
+    OnCommand(TimeSlotsDialog, [this] {
+        CTimeSlotDlg dialog(app.modemData, this);
         dialog.DoModal();
     });
     OnCommand(ComPortDialog, [this] {
