@@ -9,6 +9,7 @@
 #include "dialogs/FirmwareDlg.h"
 #include "dialogs/LoggerConfigDlg.h"
 #include "dialogs/Mod_idDlg.h"
+#include "dialogs/ModemTestDlg.h"
 #include "dialogs/PropertiesPanelConfigDlg.h"
 #include "dialogs/TimeSlotDlg.h"
 #include "dialogs/VoiceMessagesDlg.h"
@@ -30,6 +31,10 @@ void CMainFrame::RegisterLinkToolCommands()
     });
     OnCommand(TimeSlotsDialog, [this] {
         CTimeSlotDlg dialog(app.modemData, this);
+        dialog.DoModal();
+    });
+    OnCommand(ModemTestDialog, [this] {
+        CModemTestDlg dialog(app.protocol, app.serialPort, this);
         dialog.DoModal();
     });
     OnCommand(ComPortDialog, [this] {

@@ -56,8 +56,11 @@ std::size_t RawPort::Read(std::uint8_t* buffer, std::size_t max, int timeoutMs)
 {
     if (session)
         return protocol.ReadRaw(buffer, max, timeoutMs);
-    if (!IsOpen())
+    if (!IsOpen()) {
+        // Waiting out the time keeps a reader's loop from spinning on a closed port.
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
         return 0;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         std::size_t count = 0;
