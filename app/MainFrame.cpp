@@ -58,6 +58,7 @@ CMainFrame::CMainFrame(CQBRGSApp& app, platform::DocManager& docManager, const p
     OnCommand(ToggleOnline, [this] { OnToggleOnline(); });
     OnUpdateCommand(ToggleOnline, [this](platform::CommandUi& ui) { OnUpdateToggleOnline(ui); });
     RegisterConfigDialogCommands();
+    RegisterLinkToolCommands();
 }
 
 CMainFrame::~CMainFrame()

@@ -98,6 +98,8 @@ private:
     void CreateMenus();
     void CreateToolBar();
     void CreateDockingWindows();
+    // The menu handlers of the link tools and local settings dialogs (MainFrameLinkTools.cpp).
+    void RegisterLinkToolCommands();
     void RefreshPanes();
     // The settings XML export (save) or import, with its file dialog.
     void RunSettingsXml(bool save);

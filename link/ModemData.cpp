@@ -49,6 +49,7 @@ ModemData::~ModemData() = default;
 LinkStatus ModemData::Exchange(std::uint8_t cmd, int n, int timeoutMs, int needed)
 {
     LinkStatus status = protocol.Transceive(cmd, requestBuffer, n, std::span(replyBuffer), replyLength, timeoutMs);
+    replyWireLength = status == linkstatus::Ok ? std::min(protocol.LastReplyWireLength(), replyLength) : 0;
     if (status == linkstatus::Ok && replyLength < needed)
         status = BadReply;
     return status;
@@ -253,7 +254,7 @@ LinkStatus ModemData::ReadFlash(std::uint32_t address, std::uint8_t* buffer, int
     lastStatus = status;
     count = 0;
     if (status == linkstatus::Ok) {
-        count = std::min(replyLength, static_cast<int>(FlashChunk));
+        count = std::min(replyWireLength, static_cast<int>(FlashChunk));
         std::memcpy(buffer, replyBuffer, count);
     }
     return status;

@@ -95,7 +95,7 @@ public:
     // length at most 58; a larger one returns 3 and sends nothing.
     LinkStatus WriteFirmwareChunk(std::uint16_t offset, std::uint8_t length, const std::uint8_t* data);
     // Asks for FlashChunk bytes at address; buffer holds FlashChunk bytes; count
-    // receives the number of bytes copied (0 on failure).
+    // receives the number of bytes the reply carried (0 on failure and for an empty reply).
     LinkStatus ReadFlash(std::uint32_t address, std::uint8_t* buffer, int& count);
     // text is empty when the request failed; length is the reply length.
     LinkStatus ReadFirmwareVersion(std::string& text, int& length);
@@ -133,6 +133,9 @@ public:
     std::uint8_t replyBuffer[BufferSize] = {};
     std::uint8_t requestBuffer[BufferSize] = {};
     int replyLength = 0;
+    // Payload bytes the last reply carried on the wire; replyLength counts an empty reply as
+    // its one padding byte.
+    int replyWireLength = 0;
     int lastStatus = 0;
 
     // --- Latest telemetry values (all zero until a frame carries them) ---

@@ -152,6 +152,7 @@ LinkStatus Protocol::Transceive(std::uint8_t cmd, const std::uint8_t* data, int 
                 const std::size_t copied = std::min(match->payload.size(), reply.size());
                 std::copy_n(match->payload.begin(), copied, reply.begin());
                 replyLength = static_cast<int>(copied);
+                lastReplyWireLength = static_cast<int>(match->wireLength);
                 return Finish(linkstatus::Ok);
             }
             if (elapsed >= timeoutMs)
@@ -340,6 +341,7 @@ LinkStatus Protocol::ParseByte(std::uint8_t byte)
 void Protocol::HandleFrame()
 {
     std::vector<std::uint8_t> payload(rxPayload, rxPayload + rxPosition);
+    const std::size_t wireLength = payload.size();
     if ((rxCommand & 0x80) != 0) {
         if (lastRawStamp == -1)
             tickCounter.store(rxStamp);
@@ -348,7 +350,7 @@ void Protocol::HandleFrame()
         lastRawStamp = rxStamp;
         std::lock_guard guard(telemetryLock);
         telemetryQueue.push_back(Frame{telemetrySeq++, static_cast<std::uint8_t>(rxCommand & 0x7F),
-                                       tickCounter.load(), std::move(payload)});
+                                       tickCounter.load(), std::move(payload), wireLength});
         NotifyCallbacks();
         return;
     }
@@ -357,7 +359,7 @@ void Protocol::HandleFrame()
         payload.assign(1, 0);
     DebugStream() << "Thread: received frame, time stamp " << rxStamp;
     std::lock_guard guard(replyLock);
-    replyQueue.push_back(Frame{replySeq++, rxCommand, rxStamp, std::move(payload)});
+    replyQueue.push_back(Frame{replySeq++, rxCommand, rxStamp, std::move(payload), wireLength});
     replySignalled = true;
     replyEvent.notify_all();
 }

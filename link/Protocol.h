@@ -29,6 +29,9 @@ public:
         std::uint8_t cmd = 0;              // command byte without bit 7 (a telemetry type)
         int ts = 0;                        // telemetry: tickCounter; reply: its raw 10-bit stamp
         std::vector<std::uint8_t> payload;
+        // How many payload bytes came on the wire: an empty reply is queued padded to one
+        // 0x00 byte, and only this tells it from a one-byte reply of 0x00.
+        std::size_t wireLength = 0;
     };
     using FrameQueue = std::vector<Frame>;
     using FrameCallback = std::function<void()>;
@@ -99,6 +102,10 @@ public:
     // returns 0 and parserState is back at 0.
     LinkStatus ParseByte(std::uint8_t byte);
 
+    // The wire length of the reply the last successful Transceive took (see Frame::wireLength);
+    // same thread as Transceive.
+    int LastReplyWireLength() const { return lastReplyWireLength; }
+
     int TickCounter() const { return tickCounter.load(); }
     LinkStatus Status() const { return status.load(); }
 
@@ -117,6 +124,7 @@ private:
     RS232& port;
     const platform::Clock& clock;
 
+    int lastReplyWireLength = 0;
     std::uint8_t txBuffer[MaxSendPayload + FrameOverhead + 2] = {};
     std::thread readerThread;
     std::atomic<LinkStatus> status{0};

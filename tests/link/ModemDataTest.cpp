@@ -484,4 +484,17 @@ TEST_F(ModemDataOverPty, FailedSilentRequestsReturnTheLinkStatusWithoutABox)
     EXPECT_TRUE(ui.boxes.empty());
 }
 
+TEST_F(ModemDataOverPty, AnEmptyFlashReplyCountsNoBytesWhileOtherCallersStillSeeThePadByte)
+{
+    std::uint8_t flash[ModemData::FlashChunk];
+    int count = -1;
+    commands.SetFlashReadEnd(0x5000 + ModemData::FlashChunk);
+    ASSERT_EQ(modem.ReadFlash(0x5000, flash, count), linkstatus::Ok);
+    EXPECT_EQ(count, ModemData::FlashChunk);
+    ASSERT_EQ(modem.ReadFlash(0x5000 + ModemData::FlashChunk, flash, count), linkstatus::Ok);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(modem.replyLength, 1);
+    EXPECT_EQ(modem.replyWireLength, 0);
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "link/RS232.h"
 #include "tests/link/SerialTestDir.h"
 #include "tools/autopilot-sim/AutopilotSim.h"
+#include "tools/autopilot-sim/SimRadioModem.h"
 #include "tools/autopilot-sim/SimFrame.h"
 
 namespace {
@@ -179,6 +180,37 @@ TEST_F(AutopilotSimOnPty, NoiseCarriesSyncBytesOnlyWhenAskedTo)
         else
             EXPECT_EQ(syncsInNoise, 0);
     }
+TEST_F(AutopilotSimOnPty, RadioModemCommandModeAnswersFromItsEepromUntilAto)
+{
+    sim::SimRadioModem modem(autopilot);
+    modem.Attach();
+    autopilot.SetCommandHandler([](std::uint8_t, std::span<const std::uint8_t>) { return std::vector<std::uint8_t>{7}; });
+    const auto answer = [&](const Bytes& sent, std::size_t expected) {
+        Send(sent);
+        Bytes got;
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (got.size() < expected && std::chrono::steady_clock::now() < deadline) {
+            std::uint8_t buffer[32];
+            std::size_t n = 0;
+            port.Read(buffer, sizeof buffer, n);
+            got.insert(got.end(), buffer, buffer + n);
+        }
+        return got;
+    };
+    EXPECT_EQ(answer({'A', 'T', '+', '+', '+', '\r'}, 4), (Bytes{0xCC, 'C', 'O', 'M'}));
+    EXPECT_TRUE(modem.InCommandMode());
+    EXPECT_EQ(answer({0xCC, 0xC1, 0x40, 0x01, 0x0B}, 3), (Bytes{0xCC, 0x40, 0x01}));
+    EXPECT_EQ(answer({0xCC, 0xC0, 0x40, 0x02}, 5), (Bytes{0xCC, 0x40, 0x02, 0x0B, 0x01}));
+    modem.ShortenAnswers(1);
+    EXPECT_EQ(answer({0xCC, 0xC0, 0x40, 0x01}, 4), (Bytes{0xCC, 0x40, 0x01}));
+    EXPECT_EQ(answer({0xCC, 'A', 'T', 'O', '\r'}, 4), (Bytes{0xCC, 'D', 'A', 'T'}));
+    EXPECT_FALSE(modem.InCommandMode());
+
+    // Frames reach the autopilot again once the modem left its command mode.
+    Send(sim::EncodeSimFrame(5, 1, {}));
+    const auto replies = ReceiveFrames(1);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].payload, Bytes{7});
 }
 
 } // namespace

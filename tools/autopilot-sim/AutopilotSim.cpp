@@ -112,6 +112,14 @@ void AutopilotSim::ClearRawMode()
     parserResetPending = true;
 }
 
+void AutopilotSim::SetRawModeTrigger(std::vector<std::uint8_t> trigger, RawMode mode)
+{
+    std::lock_guard guard(lock);
+    rawTrigger = std::move(trigger);
+    triggeredMode = mode ? std::make_shared<RawMode>(std::move(mode)) : nullptr;
+    triggerMatched = 0;
+}
+
 void AutopilotSim::WriteRaw(std::span<const std::uint8_t> bytes)
 {
     std::lock_guard guard(writeLock);
@@ -217,6 +225,10 @@ void AutopilotSim::ServerLoop()
                 (*mode)(std::span<const std::uint8_t>(buffer, count));
             } else {
                 for (std::size_t i = 0; i < count; ++i) {
+                    if (std::shared_ptr<RawMode> entered = MatchTrigger(buffer[i])) {
+                        (*entered)(std::span<const std::uint8_t>(buffer + i + 1, count - i - 1));
+                        break;
+                    }
                     if (std::optional<SimFrame> frame = parser.Push(buffer[i]))
                         HandleRequest(*frame);
                 }
@@ -226,6 +238,24 @@ void AutopilotSim::ServerLoop()
         SendPendingReplies(now);
         StreamTelemetry(now);
     }
+}
+
+std::shared_ptr<AutopilotSim::RawMode> AutopilotSim::MatchTrigger(std::uint8_t byte)
+{
+    std::lock_guard guard(lock);
+    if (rawTrigger.empty() || !triggeredMode)
+        return nullptr;
+    // The trigger has no repeated prefix ("AT+++\r"), so a mismatch restarts the match.
+    if (byte == rawTrigger[triggerMatched])
+        ++triggerMatched;
+    else
+        triggerMatched = byte == rawTrigger[0] ? 1 : 0;
+    if (triggerMatched < rawTrigger.size())
+        return nullptr;
+    triggerMatched = 0;
+    rawMode = triggeredMode;
+    parserResetPending = true;
+    return rawMode;
 }
 
 void AutopilotSim::HandleRequest(const SimFrame& frame)

@@ -76,6 +76,9 @@ public:
 
     void SetRawMode(RawMode mode);
     void ClearRawMode();
+    // While no raw mode is set, the byte sequence trigger in the incoming stream sets mode as
+    // the raw mode (the radio modem's "AT+++\r"); the bytes after it go to mode.
+    void SetRawModeTrigger(std::vector<std::uint8_t> trigger, RawMode mode);
     void WriteRaw(std::span<const std::uint8_t> bytes);
 
     // Every request received, in order.
@@ -117,6 +120,8 @@ private:
 
     void ServerLoop();
     void HandleRequest(const SimFrame& frame);
+    // Takes the lock: follows the raw-mode trigger; the mode when byte completes it.
+    std::shared_ptr<RawMode> MatchTrigger(std::uint8_t byte);
     void StreamTelemetry(std::chrono::steady_clock::time_point now);
     void SendPendingReplies(std::chrono::steady_clock::time_point now);
     // Under lock: applies and counts down the knobs that spoil this frame.
@@ -136,6 +141,9 @@ private:
     std::shared_ptr<CommandHandler> handler;
     std::shared_ptr<TelemetrySource> telemetrySource;
     std::shared_ptr<RawMode> rawMode;
+    std::vector<std::uint8_t> rawTrigger;
+    std::shared_ptr<RawMode> triggeredMode;
+    std::size_t triggerMatched = 0;
     double telemetryRate = 0;
     bool telemetryEnabled = true;
     std::uint64_t telemetrySent = 0;

@@ -205,7 +205,12 @@ std::optional<std::vector<std::uint8_t>> SimCommands::Handle(std::uint8_t cmd, s
     case command::BootloaderBlockCrc: {
         std::lock_guard guard(lock);
         std::vector<std::uint8_t> crc(2);
-        WriteU16(crc.data(), Crc16Xmodem(blockBuffer));
+        std::uint16_t value = Crc16Xmodem(blockBuffer);
+        if (spoiltBlockCrcs > 0) {
+            --spoiltBlockCrcs;
+            value ^= 0x5A5A;
+        }
+        WriteU16(crc.data(), value);
         return crc;
     }
     case command::WriteFirmwareChunk:
@@ -213,13 +218,19 @@ std::optional<std::vector<std::uint8_t>> SimCommands::Handle(std::uint8_t cmd, s
     case command::BootloaderEraseFlash: {
         std::lock_guard guard(lock);
         std::fill(flash.begin(), flash.end(), 0xFF);
+        programmed.clear();
         return none;
     }
     case command::BootloaderProgramBlock:
         return ProgramBlock(payload);
     case command::ReadFlash:
         return ReadFlash(payload);
-    case command::WriteVoicePage:
+    case command::WriteVoicePage: {
+        std::lock_guard guard(lock);
+        voicePages[static_cast<std::uint16_t>(byteAt(0) | byteAt(1) << 8)] =
+            std::vector<std::uint8_t>(voiceBuffer.begin(), voiceBuffer.end());
+        return none;
+    }
     case command::DriveTest:
     case command::NavigationNoise:
     case command::ApplyTelemetryConfig:
@@ -322,6 +333,7 @@ SimCommands::Reply SimCommands::ProgramBlock(std::span<const std::uint8_t> paylo
     if (payload.size() >= 4) {
         std::lock_guard guard(lock);
         Store(flash, ReadU32(payload.data()), blockBuffer);
+        programmed[ReadU32(payload.data())] = std::vector<std::uint8_t>(blockBuffer.begin(), blockBuffer.end());
     }
     return std::vector<std::uint8_t>{};
 }
@@ -330,7 +342,37 @@ SimCommands::Reply SimCommands::ReadFlash(std::span<const std::uint8_t> payload)
 {
     if (payload.size() < 5)
         return std::vector<std::uint8_t>{};
-    return Flash(ReadU32(payload.data()), std::min<std::size_t>(payload[4], MaxReply));
+    const std::uint32_t address = ReadU32(payload.data());
+    {
+        std::lock_guard guard(lock);
+        if (address >= flashReadEnd)
+            return std::vector<std::uint8_t>{};
+    }
+    return Flash(address, std::min<std::size_t>(payload[4], MaxReply));
+}
+
+std::map<std::uint16_t, std::vector<std::uint8_t>> SimCommands::VoicePages() const
+{
+    std::lock_guard guard(lock);
+    return voicePages;
+}
+
+std::map<std::uint32_t, std::vector<std::uint8_t>> SimCommands::ProgrammedBlocks() const
+{
+    std::lock_guard guard(lock);
+    return programmed;
+}
+
+void SimCommands::SpoilBlockCrcs(int count)
+{
+    std::lock_guard guard(lock);
+    spoiltBlockCrcs = count;
+}
+
+void SimCommands::SetFlashReadEnd(std::uint32_t address)
+{
+    std::lock_guard guard(lock);
+    flashReadEnd = address;
 }
 
 std::array<std::uint8_t, command::FramSize> SimCommands::Fram() const

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <utility>
-#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -55,6 +55,14 @@ public:
     std::array<std::uint8_t, 6> Rtc() const;   // year - 2000, month, day, hour, minute, second
     std::vector<std::uint8_t> Flash(std::uint32_t address, std::size_t count) const;
     std::vector<std::uint8_t> VoiceBuffer() const;
+    // Each page committed by command 72, as the voice buffer held it then.
+    std::map<std::uint16_t, std::vector<std::uint8_t>> VoicePages() const;
+    // Each block programmed by command 93 since the last erase, by flash address.
+    std::map<std::uint32_t, std::vector<std::uint8_t>> ProgrammedBlocks() const;
+    // Bootloader fault knobs: the next count block CRCs (command 90) come back wrong; flash
+    // reads (command 94) at or above address get an empty reply.
+    void SpoilBlockCrcs(int count);
+    void SetFlashReadEnd(std::uint32_t address);
 
     // Fault knob of the configuration dialogs' tests: the next count FRAM reads (or writes)
     // whose first address is address get no reply. The link tries each request three times,
@@ -98,6 +106,10 @@ private:
     std::vector<std::uint8_t> flash;
     std::map<std::pair<std::uint16_t, bool>, int> framDrops;   // (address, write) -> count
     std::map<std::uint8_t, std::vector<std::uint8_t>> fixedReplies;
+    std::map<std::uint32_t, std::vector<std::uint8_t>> programmed;
+    std::map<std::uint16_t, std::vector<std::uint8_t>> voicePages;
+    int spoiltBlockCrcs = 0;
+    std::uint32_t flashReadEnd = FlashSize;
 };
 
 // Fills the FRAM with a plausible configuration of every field the configuration dialogs use

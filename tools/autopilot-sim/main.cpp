@@ -10,6 +10,7 @@
 
 #include "tools/autopilot-sim/AutopilotSim.h"
 #include "tools/autopilot-sim/SimCommands.h"
+#include "tools/autopilot-sim/SimRadioModem.h"
 #include "tools/autopilot-sim/SimTelemetry.h"
 
 namespace {
@@ -47,6 +48,8 @@ int main(int argc, char** argv)
     sim::AutopilotSim autopilot;
     sim::SimCommands commands(autopilot);
     sim::SimTelemetry telemetry;
+    sim::SimRadioModem radioModem(autopilot);
+    radioModem.Attach();
     autopilot.SetCommandHandler(commands.Handler());
     autopilot.SetTelemetrySource(telemetry.Source());
     autopilot.SetTelemetryRate(rate);
