@@ -60,6 +60,7 @@ public:
     bool OpenGLAvailable() const { return openGLAvailable; }
 
     void OnAppAbout();
+    void OnImportJkvLog();
 
     // Whether an OpenGL 3.3 core context can be made here.
     static bool ProbeOpenGL();
