@@ -44,14 +44,21 @@ CJKVImportSelector::CJKVImportSelector(QWidget* parent, const JKVData& data)
 
 CJKVImportSelector::~CJKVImportSelector()
 {
-    // QTreeWidgetItem deletes its children recursively; a file may nest views deeply
-    // enough to overflow the stack that way, so the items are taken apart first.
-    QList<QTreeWidgetItem*> items;
-    while (tree_->topLevelItemCount() > 0)
-        items.append(tree_->takeTopLevelItem(0));
-    for (qsizetype i = 0; i < items.size(); ++i)
-        items.append(items[i]->takeChildren());
-    qDeleteAll(items);
+    // QTreeWidgetItem deletes its children recursively, and a file may nest views deeply
+    // enough to overflow the stack that way. So the tree leaves the widget first, then is
+    // taken apart from the bottom up, where each item's children are already childless.
+    if (!rootItem_)
+        return;
+    // Collapsed first: every expanded item is an index the view would update on removal.
+    tree_->collapseAll();
+    tree_->takeTopLevelItem(tree_->indexOfTopLevelItem(rootItem_));
+    std::vector<QTreeWidgetItem*> items = {rootItem_};
+    for (std::size_t i = 0; i < items.size(); ++i)
+        for (int child = 0; child < items[i]->childCount(); ++child)
+            items.push_back(items[i]->child(child));
+    for (auto item = items.rbegin(); item != items.rend(); ++item)
+        qDeleteAll((*item)->takeChildren());
+    delete rootItem_;
 }
 
 bool CJKVImportSelector::OnInitDialog()
@@ -69,12 +76,14 @@ void CJKVImportSelector::InsertTree()
     const QIcon icons[] = {style()->standardIcon(QStyle::SP_DriveHDIcon), style()->standardIcon(QStyle::SP_DirIcon),
                            style()->standardIcon(QStyle::SP_FileIcon)};
     // Pre-order with an explicit stack: children are pushed last first so they keep their
-    // order under their item.
+    // order under their item. The items are built apart from the widget and added at the
+    // end, since each insertion into a shown tree walks up to the top: deep files would
+    // take quadratic time.
     std::vector<std::pair<std::shared_ptr<JKVBaseView>, QTreeWidgetItem*>> pending = {{data_.root, nullptr}};
     while (!pending.empty()) {
         auto [node, parentItem] = std::move(pending.back());
         pending.pop_back();
-        auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(tree_);
+        auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem;
         item->setText(0, QString::fromStdWString(node->GetDisplayText()));
         item->setIcon(0, icons[std::clamp(node->kind, 0, 2)]);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -85,7 +94,10 @@ void CJKVImportSelector::InsertTree()
             pending.emplace_back(*child, item);
         nodes_.emplace(item, std::move(node));
     }
-    tree_->expandAll();
+    tree_->addTopLevelItem(rootItem_);
+    // The tree view lays out expanded items recursively, so only the levels a real log has
+    // open by themselves; deeper ones open on a click.
+    tree_->expandToDepth(expandedLevels - 1);
 }
 
 void CJKVImportSelector::OnDestroy()

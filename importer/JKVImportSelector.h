@@ -14,7 +14,7 @@ namespace importer {
 class JKVBaseView;
 struct JKVData;
 
-// "JKV Import" (dialog 348): the view tree of a read file, all expanded, with a check box
+// "JKV Import" (dialog 348): the view tree of a read file, expanded, with a check box
 // per node. Whatever closes the dialog, the ticked nodes are collected in tree order (a
 // node before its children); a ticked parent and a ticked child are both chosen.
 class CJKVImportSelector : public platform::Dialog {
@@ -22,6 +22,8 @@ class CJKVImportSelector : public platform::Dialog {
 public:
     static constexpr int dialogId = 348;
     static constexpr int treeId = 1353;
+    // Levels of the tree shown expanded when the dialog opens.
+    static constexpr int expandedLevels = 64;
 
     CJKVImportSelector(QWidget* parent, const JKVData& data);
     ~CJKVImportSelector() override;
