@@ -1,3 +1,4 @@
+#include "app/MainFrame.h"
 #include "app/QBRGSApp.h"
 #include "app/QBRGSDoc.h"
 #include "app/Resource.h"
@@ -201,6 +202,7 @@ TEST_F(ImportJkvLog, TickedViewsOpenAsDocumentsThatSurviveASaveAndReload)
 
 TEST_F(ImportJkvLog, CancelOrNothingTickedOpensNothing)
 {
+    EXPECT_TRUE(platform::QueryCommand(*app->MainFrame(), commandid::ImportJkv).IsEnabled());
     ui.chooseNextFile(std::nullopt);
     Import([](CJKVImportSelector&) { ADD_FAILURE() << "no file, no selector"; });
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -153,6 +154,18 @@ TEST(JKVReader, WindowsLineEndsDecimalCommasAndTheEndMark)
         EXPECT_FLOAT_EQ(data.samples[1].Alti, 100.5f);
         EXPECT_EQ(data.samples[1].cc, 20);
     }
+}
+
+TEST(JKVReader, NumbersScanInTheCLocaleWhateverTheUsersLocale)
+{
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "pl_PL.UTF-8"))
+        GTEST_SKIP() << "pl_PL.UTF-8 is not installed";
+    const auto data = ReadJKVText(format2Header + "10:00:00.00\t12.5\t100.25\n");
+    std::setlocale(LC_ALL, saved.c_str());
+    ASSERT_EQ(data.samples.size(), 1u);
+    EXPECT_FLOAT_EQ(data.samples[0].Vin, 12.5f);
+    EXPECT_FLOAT_EQ(data.samples[0].Alti, 100.25f);
 }
 
 TEST(JKVReader, SessionHeadersGiveTheFollowingSamplesTheirFlagsAndPeriod)
