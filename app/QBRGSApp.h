@@ -7,6 +7,7 @@
 #include "link/ModemData.h"
 #include "link/Protocol.h"
 #include "link/RS232.h"
+#include "panes/PropertiesData.h"
 #include "platform/framework/Command.h"
 
 #include <QStringList>
@@ -79,6 +80,7 @@ public:
     PrecisionTimer timer;
     EventsLog eventsLog;
     ObservableValue<platform::View*> activeView;
+    readings::PropertiesData readings;
 
 private:
     std::unique_ptr<platform::DocManager> docManager;
