@@ -27,9 +27,11 @@ PropertyGrid::PropertyGrid(QWidget* parent) : QWidget(parent)
     tree_->setAlternatingRowColors(false);
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tree_->header()->setSectionResizeMode(0, QHeaderView::Interactive);
-    tree_->header()->setStretchLastSection(true);
-    tree_->setColumnWidth(0, 130);
+    // Names as wide as they need, values the rest; a small indentation leaves a narrow
+    // docked pane room for both.
+    tree_->setIndentation(10);
+    tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tree_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
 
     description_ = new QLabel;
     description_->setWordWrap(true);
@@ -37,6 +39,7 @@ PropertyGrid::PropertyGrid(QWidget* parent) : QWidget(parent)
     description_->setFrameShape(QFrame::StyledPanel);
     description_->setMargin(4);
     description_->setTextFormat(Qt::RichText);
+    description_->setMinimumHeight(description_->fontMetrics().lineSpacing() * 3 + 10);
 
     splitter_ = new QSplitter(Qt::Vertical);
     splitter_->addWidget(tree_);
