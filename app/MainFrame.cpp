@@ -7,6 +7,8 @@
 #include "core/CLocale.h"
 #include "core/StringConv.h"
 #include "link/Commands.h"
+#include "panes/PaneRefresh.h"
+#include "panes/PropertiesWnd.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/MdiChild.h"
 #include "platform/framework/PortWatcher.h"
@@ -257,8 +259,14 @@ void CMainFrame::CreateDockingWindows()
     // Their contents come with the live panes; until then the panes stand empty.
     readingsPane = AddDockPane(new QWidget, "Readings", resource::ReadingsPane, Qt::BottomDockWidgetArea,
                                QSize(100, 100));
-    propertiesPane = AddDockPane(new QWidget, "Properties", resource::PropertiesPane, Qt::RightDockWidgetArea,
+    auto* properties = new CPropertiesWnd;
+    propertiesPane = AddDockPane(properties, "Properties", resource::PropertiesPane, Qt::RightDockWidgetArea,
                                  QSize(200, 200));
+    connect(this, &CMainFrame::frameTypeRefresh, properties,
+            [this, properties](int type) { panes::RefreshFrameType(type, app.modemData, properties, &app.readings); });
+    connect(this, &CMainFrame::gpsRead, properties, [this, properties](const ModemData::GpsReading& gps) {
+        panes::ShowGpsReading(gps, properties, &app.readings);
+    });
 }
 
 void CMainFrame::OpenModem()

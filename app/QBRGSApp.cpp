@@ -9,6 +9,7 @@
 #include "app/Resource.h"
 #include "core/DebugStream.h"
 #include "core/StringConv.h"
+#include "importer/ImportJkvLog.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/ui/UiServices.h"
@@ -43,6 +44,7 @@ CQBRGSApp::CQBRGSApp()
 {
     currentApp = this;
     OnCommand(commandid::AppAbout, [this] { OnAppAbout(); });
+    OnCommand(commandid::ImportJkv, [this] { OnImportJkvLog(); });
 }
 
 CQBRGSApp::~CQBRGSApp()
@@ -163,4 +165,9 @@ void CQBRGSApp::OnAppAbout()
 {
     CAboutDlg dialog(mainFrame.get(), modemData);
     dialog.DoModal();
+}
+
+void CQBRGSApp::OnImportJkvLog()
+{
+    importer::ImportJkvLog(*this);
 }

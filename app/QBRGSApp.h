@@ -7,6 +7,7 @@
 #include "link/ModemData.h"
 #include "link/Protocol.h"
 #include "link/RS232.h"
+#include "panes/PropertiesData.h"
 #include "platform/framework/Command.h"
 
 #include <QStringList>
@@ -63,6 +64,7 @@ public:
     bool OpenGLAvailable() const { return openGLAvailable; }
 
     void OnAppAbout();
+    void OnImportJkvLog();
 
     // Whether an OpenGL 3.3 core context can be made here.
     static bool ProbeOpenGL();
@@ -82,6 +84,7 @@ public:
     EventsLog eventsLog;
     std::unique_ptr<fftw3::TransformCache> fftCache;
     ObservableValue<platform::View*> activeView;
+    readings::PropertiesData readings;
 
 private:
     std::unique_ptr<platform::DocManager> docManager;

@@ -70,6 +70,16 @@ Document* DocTemplate::OpenDocumentFile(const QString& path)
     return document;
 }
 
+Document* DocTemplate::CreateNewDocument()
+{
+    std::unique_ptr<Document> owned = classes_.document ? classes_.document() : nullptr;
+    if (!owned)
+        return nullptr;
+    owned->template_ = this;
+    documents_.push_back(std::move(owned));
+    return documents_.back().get();
+}
+
 MdiChild* DocTemplate::CreateNewFrame(Document& document)
 {
     MdiFrame* mainFrame = manager_.GetMainFrame();

@@ -68,6 +68,10 @@ public:
     // user has seen why).
     Document* OpenDocumentFile(const QString& path = QString());
 
+    // A new document of this template with no frame yet (no path, not modified), for a
+    // caller that fills it before its views are made; null when it could not be made.
+    Document* CreateNewDocument();
+
     // A new child frame with a view of document, in the main frame's MDI area, not yet
     // visible; null on failure.
     MdiChild* CreateNewFrame(Document& document);

@@ -1,0 +1,264 @@
+#include "platform/propertygrid/PropertyGrid.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+constexpr int descriptionRole = Qt::UserRole + 1;
+constexpr int valueRole = Qt::UserRole + 2;
+
+} // namespace
+
+PropertyGrid::PropertyGrid(QWidget* parent) : QWidget(parent)
+{
+    tree_ = new QTreeWidget;
+    tree_->setColumnCount(2);
+    tree_->setHeaderLabels({"Property", "Value"});
+    tree_->setHeaderHidden(true);
+    tree_->setRootIsDecorated(true);
+    tree_->setUniformRowHeights(true);
+    tree_->setAlternatingRowColors(false);
+    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Names as wide as they need, values the rest; a small indentation leaves a narrow
+    // docked pane room for both.
+    tree_->setIndentation(10);
+    tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tree_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+
+    description_ = new QLabel;
+    description_->setWordWrap(true);
+    description_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    description_->setFrameShape(QFrame::StyledPanel);
+    description_->setMargin(4);
+    description_->setTextFormat(Qt::RichText);
+    description_->setMinimumHeight(description_->fontMetrics().lineSpacing() * 3 + 10);
+
+    splitter_ = new QSplitter(Qt::Vertical);
+    splitter_->addWidget(tree_);
+    splitter_->addWidget(description_);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
+    splitter_->setChildrenCollapsible(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter_);
+
+    connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] { ShowDescription(); });
+    // The user's own toggles count as the group's open state, for leaving alphabetic mode.
+    connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        for (Group& group : groups_)
+            if (group.band == item)
+                group.expanded = true;
+    });
+    connect(tree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+        for (Group& group : groups_)
+            if (group.band == item)
+                group.expanded = false;
+    });
+}
+
+PropertyGrid::~PropertyGrid()
+{
+    // Items out of the tree in alphabetic mode are ours to delete.
+    if (alphabetic_)
+        SetAlphabeticMode(false);
+}
+
+int PropertyGrid::AddGroup(const QString& name)
+{
+    auto* band = new QTreeWidgetItem;
+    band->setText(0, name);
+    QFont bold = font();
+    bold.setBold(true);
+    band->setFont(0, bold);
+    const QBrush shade = palette().brush(QPalette::Button);
+    band->setBackground(0, shade);
+    band->setBackground(1, shade);
+    band->setFlags(Qt::ItemIsEnabled);
+    groups_.push_back({band, {}, false});
+    if (!alphabetic_) {
+        tree_->addTopLevelItem(band);
+        band->setFirstColumnSpanned(true);
+        band->setExpanded(false);
+    }
+    return GroupCount() - 1;
+}
+
+int PropertyGrid::AddItem(int group, const QString& name, const QVariant& value, const QString& description)
+{
+    if (group < 0 || group >= GroupCount())
+        return -1;
+    auto* row = new QTreeWidgetItem;
+    row->setText(0, name);
+    row->setData(0, descriptionRole, description);
+    row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    ShowValue(*row, value);
+    Group& owner = groups_[group];
+    owner.items.push_back(row);
+    if (alphabetic_) {
+        SetAlphabeticMode(false);
+        SetAlphabeticMode(true);
+    } else {
+        owner.band->addChild(row);
+    }
+    return static_cast<int>(owner.items.size()) - 1;
+}
+
+int PropertyGrid::ItemCount(int group) const
+{
+    return group >= 0 && group < GroupCount() ? static_cast<int>(groups_[group].items.size()) : 0;
+}
+
+QString PropertyGrid::GroupName(int group) const
+{
+    return group >= 0 && group < GroupCount() ? groups_[group].band->text(0) : QString();
+}
+
+QTreeWidgetItem* PropertyGrid::ItemAt(int group, int item) const
+{
+    if (group < 0 || group >= GroupCount() || item < 0 || item >= ItemCount(group))
+        return nullptr;
+    return groups_[group].items[item];
+}
+
+QString PropertyGrid::ItemName(int group, int item) const
+{
+    const QTreeWidgetItem* row = ItemAt(group, item);
+    return row ? row->text(0) : QString();
+}
+
+QString PropertyGrid::ItemDescription(int group, int item) const
+{
+    const QTreeWidgetItem* row = ItemAt(group, item);
+    return row ? row->data(0, descriptionRole).toString() : QString();
+}
+
+void PropertyGrid::ShowValue(QTreeWidgetItem& row, const QVariant& value)
+{
+    row.setData(1, valueRole, value);
+    if (value.typeId() == QMetaType::Bool) {
+        row.setData(1, Qt::CheckStateRole, value.toBool() ? Qt::Checked : Qt::Unchecked);
+        row.setText(1, value.toBool() ? "True" : "False");
+    } else {
+        row.setText(1, value.toString());
+    }
+}
+
+void PropertyGrid::SetValue(int group, int item, const QVariant& value)
+{
+    QTreeWidgetItem* row = ItemAt(group, item);
+    if (!row)
+        return;
+    const bool wasBool = row->data(1, valueRole).typeId() == QMetaType::Bool;
+    const bool isBool = value.typeId() == QMetaType::Bool;
+    if (wasBool != isBool || (!isBool && value.typeId() != QMetaType::QString))
+        return;
+    ShowValue(*row, value);
+}
+
+QVariant PropertyGrid::Value(int group, int item) const
+{
+    const QTreeWidgetItem* row = ItemAt(group, item);
+    return row ? row->data(1, valueRole) : QVariant();
+}
+
+QString PropertyGrid::ValueText(int group, int item) const
+{
+    const QTreeWidgetItem* row = ItemAt(group, item);
+    return row ? row->text(1) : QString();
+}
+
+void PropertyGrid::Expand(int group, bool expand)
+{
+    if (group < 0 || group >= GroupCount())
+        return;
+    groups_[group].expanded = expand;
+    if (!alphabetic_)
+        groups_[group].band->setExpanded(expand);
+}
+
+void PropertyGrid::ExpandAll(bool expand)
+{
+    for (int group = 0; group < GroupCount(); ++group)
+        Expand(group, expand);
+}
+
+bool PropertyGrid::IsExpanded(int group) const
+{
+    return group >= 0 && group < GroupCount() && groups_[group].expanded;
+}
+
+void PropertyGrid::SetAlphabeticMode(bool on)
+{
+    if (on == alphabetic_)
+        return;
+    QTreeWidgetItem* selected = tree_->currentItem();
+    if (on) {
+        std::vector<QTreeWidgetItem*> rows;
+        for (Group& group : groups_) {
+            const bool expanded = group.expanded;
+            group.band->takeChildren();
+            tree_->takeTopLevelItem(tree_->indexOfTopLevelItem(group.band));
+            group.expanded = expanded;
+            rows.insert(rows.end(), group.items.begin(), group.items.end());
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+            return QString::localeAwareCompare(a->text(0), b->text(0)) < 0;
+        });
+        for (QTreeWidgetItem* row : rows)
+            tree_->addTopLevelItem(row);
+    } else {
+        while (tree_->topLevelItemCount() > 0)
+            tree_->takeTopLevelItem(0);
+        for (Group& group : groups_) {
+            const bool expanded = group.expanded;
+            tree_->addTopLevelItem(group.band);
+            group.band->setFirstColumnSpanned(true);
+            for (QTreeWidgetItem* row : group.items)
+                group.band->addChild(row);
+            group.band->setExpanded(expanded);
+            group.expanded = expanded;
+        }
+    }
+    alphabetic_ = on;
+    if (selected && selected->treeWidget() == tree_)
+        tree_->setCurrentItem(selected);
+}
+
+void PropertyGrid::Select(int group, int item)
+{
+    QTreeWidgetItem* row = ItemAt(group, item);
+    if (row && row->treeWidget() == tree_)
+        tree_->setCurrentItem(row);
+    else
+        tree_->clearSelection();
+    ShowDescription();
+}
+
+void PropertyGrid::ShowDescription()
+{
+    const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
+    if (selected.isEmpty()) {
+        description_->clear();
+        return;
+    }
+    const QTreeWidgetItem* row = selected.front();
+    description_->setText(QStringLiteral("<b>%1</b><br>%2")
+                              .arg(row->text(0).toHtmlEscaped(), row->data(0, descriptionRole).toString().toHtmlEscaped()));
+}
+
+QString PropertyGrid::DescriptionText() const
+{
+    return description_->text();
+}
+
+} // namespace platform

@@ -1,0 +1,196 @@
+#include "app/MainFrame.h"
+#include "app/QBRGSApp.h"
+#include "config/SettingsTree.h"
+#include "link/ModemData.h"
+#include "link/Protocol.h"
+#include "link/RS232.h"
+#include "panes/PaneRefresh.h"
+#include "panes/PropertiesData.h"
+#include "panes/PropertiesWnd.h"
+#include "platform/propertygrid/PropertyGrid.h"
+#include "tests/app/TestApplication.h"
+#include "tests/support/QtTestApp.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QRegularExpression>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace {
+
+// A data model that never talks to anything: the updaters only read its latest values.
+struct Modem {
+    RS232 port;
+    Protocol protocol{port};
+    ModemData data{protocol};
+};
+
+std::string Text(const CPropertiesWnd& pane, int group, int item)
+{
+    return pane.Grid().ValueText(group, item).toStdString();
+}
+
+} // namespace
+
+TEST(CPropertiesWnd, StartsWithFifteenCollapsedGroupsOfInitialTexts)
+{
+    testsupport::QtTestApp();
+    CPropertiesWnd pane;
+    const platform::PropertyGrid& grid = pane.Grid();
+    ASSERT_EQ(grid.GroupCount(), 15);
+    for (int group = 0; group < 15; ++group)
+        EXPECT_FALSE(grid.IsExpanded(group)) << group;
+    struct Case {
+        int group;
+        int item;
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {0, 0, "Szerokość", "0,0000E"}, {0, 6, "Dane ważne", "False"},    {0, 7, "Satelity", "0"},
+        {1, 3, "Pręd.kąt P ", "0,00 °/s"}, {2, 3, "Ciśnienie", "0,00 hPa"}, {5, 7, "Kanał 8", "0 us"},
+        {9, 0, "PID rate SP", "0,00"},   {12, 5, "PID alti SP", "0,00"},   {14, 9, "PID pos out", "0,00 "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(grid.ItemName(c.group, c.item).toStdString(), c.name);
+        EXPECT_EQ(Text(pane, c.group, c.item), c.text) << c.name;
+    }
+    EXPECT_EQ(grid.GroupName(13).toStdString(), "PID X Szerokości geograf.");
+    EXPECT_EQ(grid.ItemCount(13), 10);
+    EXPECT_EQ(pane.Combo().currentText(), "GPS status");
+    EXPECT_EQ(pane.Combo().itemText(1), "SD Card");
+    EXPECT_EQ(pane.Grid().objectName(), "2");
+}
+
+TEST(CPropertiesWnd, RefreshesShowTheLatestValuesInTheCLocaleAndOpenTheirGroup)
+{
+    testsupport::QtTestApp();
+    Modem modem;
+    ModemData& m = modem.data;
+    m.gpsLatitude = 50.12345f;
+    m.gpsSpare = 0;
+    m.gpsByte14 = 5;
+    m.gpsByte15 = 7;
+    m.gpsSatellites = 9;
+    m.gpsFix = 128;
+    m.pressure = 101.3f;
+    m.servoInputs = {-1, 1500, 0, 0, 0, 0, 0, 0};
+    m.rpm = {65535, 0};
+    m.powerChannel = 1;
+    m.voltage = {11.1f, 12.6f, 0, 0};
+    m.pidLoopIndex = 4;
+    m.pidSetpoint[8] = 1.5f;
+    m.pidOutput[10] = -2.25f;
+    m.navAltitude = 3.0f;
+
+    CPropertiesWnd pane;
+    readings::PropertiesData catalogue;
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const bool polish = std::setlocale(LC_ALL, "pl_PL.UTF-8") != nullptr;
+    for (int type : {11, 15, 23, 30, 40, 62})
+        panes::RefreshFrameType(type, m, &pane, &catalogue);
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_TRUE(polish) << "pl_PL.UTF-8 is not installed; the locale half of this test did not run";
+
+    struct Case {
+        int group;
+        int item;
+        const char* text;
+    } cases[] = {
+        {0, 0, "50.12345°"}, {0, 5, "00:05:07"}, {0, 6, "True"},       {0, 7, "9"},
+        {2, 3, "1013.0 hPa"}, {3, 0, "12.60 V"},  {3, 5, "65535 obr/min"}, {5, 0, "-1 us"},
+        {13, 0, "1.50"},     {13, 9, "-2.25"},    {9, 0, "0,00"},         {1, 0, "0,00 g"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(pane, c.group, c.item), c.text) << c.group << "/" << c.item;
+    EXPECT_EQ(pane.Grid().Value(0, 6).toBool(), true);
+    for (int group : {0, 2, 3, 5, 13})
+        EXPECT_TRUE(pane.Grid().IsExpanded(group)) << group;
+    for (int group : {1, 9, 12})
+        EXPECT_FALSE(pane.Grid().IsExpanded(group)) << group << ": type 40 and loop 4 touch nothing else";
+    EXPECT_EQ(catalogue.Find(17)->text, L"101.3 hPa") << "the catalogue keeps the pressure unscaled";
+    EXPECT_EQ(catalogue.Find(58)->text, L"3.000");
+
+    m.gpsFix = 0;
+    m.pidLoopIndex = 6;
+    m.pidSetpoint[8] = 9.0f;
+    m.powerChannel = 200;
+    m.voltage[1] = 1.0f;
+    for (int type : {11, 62, 23})
+        panes::RefreshFrameType(type, m, &pane, &catalogue);
+    EXPECT_EQ(Text(pane, 0, 6), "False");
+    EXPECT_EQ(catalogue.Find(6)->text, L"0");
+    EXPECT_EQ(Text(pane, 13, 0), "1.50") << "loop 6 does not exist";
+    EXPECT_EQ(Text(pane, 3, 0), "12.60 V") << "channel 200 does not exist";
+    pane.UpdatePidLoop(7, {}, {});
+    for (int group = 9; group < 15; ++group)
+        EXPECT_EQ(pane.Grid().IsExpanded(group), group == 13);
+}
+
+TEST(CPropertiesWnd, ACollapsedGroupOpensAtTheNextRefreshAndTheToolbarSortsAndExpands)
+{
+    testsupport::QtTestApp();
+    Modem modem;
+    CPropertiesWnd pane;
+    platform::PropertyGrid& grid = pane.Grid();
+    panes::RefreshFrameType(13, modem.data, &pane, nullptr);
+    grid.Tree().topLevelItem(1)->setExpanded(false);
+    EXPECT_FALSE(grid.IsExpanded(1));
+    panes::RefreshFrameType(14, modem.data, &pane, nullptr);
+    EXPECT_TRUE(grid.IsExpanded(1));
+
+    QAction* sort = pane.ToolBarAction(CPropertiesWnd::sortId);
+    ASSERT_NE(sort, nullptr);
+    sort->trigger();
+    EXPECT_TRUE(grid.IsAlphabeticMode());
+    EXPECT_TRUE(sort->isChecked());
+    sort->trigger();
+    EXPECT_FALSE(sort->isChecked());
+    EXPECT_EQ(grid.Tree().topLevelItem(0)->text(0), "GPS") << "back in the order of insertion";
+    EXPECT_TRUE(grid.IsExpanded(1));
+    EXPECT_EQ(pane.ToolBarAction(CPropertiesWnd::properties1Id)->text(), "aaa");
+
+    pane.ToolBarAction(CPropertiesWnd::expandAllId)->trigger();
+    for (int group = 0; group < grid.GroupCount(); ++group)
+        EXPECT_TRUE(grid.IsExpanded(group)) << group;
+}
+
+TEST(CPropertiesWnd, WithTheSimulatorStreamingThePaneAndTheCatalogueShowTheLiveValues)
+{
+    apptest::Environment env;
+    env.StartAutopilot(50);
+    auto app = env.StartApp();
+    SetPropertiesPanelRefreshPeriod(app->settings, 4);
+    auto* pane = qobject_cast<CPropertiesWnd*>(app->MainFrame()->PropertiesPane()->widget());
+    ASSERT_NE(pane, nullptr);
+    const platform::PropertyGrid& grid = pane->Grid();
+    ASSERT_TRUE(apptest::WaitUntil([&] {
+        return grid.IsExpanded(0) && grid.IsExpanded(2) && grid.IsExpanded(1) && grid.IsExpanded(5);
+    })) << "GPS, pneumatics, IMU and servo groups refreshed";
+    app->protocol.Stop();
+
+    const QRegularExpression degrees("^-?\\d+\\.\\d{5}°$");
+    EXPECT_TRUE(degrees.match(grid.ValueText(0, 0)).hasMatch()) << grid.ValueText(0, 0).toStdString();
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(grid.ValueText(0, 5)).hasMatch());
+    EXPECT_EQ(grid.ValueText(0, 0).toStdWString(), app->readings.Find(0)->text);
+    EXPECT_EQ(grid.ValueText(0, 7).toStdWString(), app->readings.Find(7)->text);
+    const double panePressure = grid.ValueText(2, 3).section(' ', 0, 0).toDouble();
+    const double catalogue = QString::fromStdWString(app->readings.Find(17)->text).section(' ', 0, 0).toDouble();
+    EXPECT_GT(catalogue, 0.0);
+    EXPECT_NEAR(panePressure, catalogue * 10, 0.51) << "the pane shows the pressure ten times the catalogue's";
+    EXPECT_NE(grid.ValueText(5, 0), "0 us");
+
+    if (const char* folder = std::getenv("QBRGS_SCREENSHOT_DIR")) {
+        pane->Grid().Select(2, 3);
+        app->MainFrame()->resize(1200, 800);
+        apptest::WaitUntil([] { return false; }, std::chrono::milliseconds(200));
+        app->MainFrame()->grab().save(QString::fromUtf8(folder) + "/main-window-properties.png");
+        pane->grab().save(QString::fromUtf8(folder) + "/properties-pane.png");
+    }
+    app->ExitInstance();
+}
