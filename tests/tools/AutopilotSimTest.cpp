@@ -180,6 +180,8 @@ TEST_F(AutopilotSimOnPty, NoiseCarriesSyncBytesOnlyWhenAskedTo)
         else
             EXPECT_EQ(syncsInNoise, 0);
     }
+}
+
 TEST_F(AutopilotSimOnPty, RadioModemCommandModeAnswersFromItsEepromUntilAto)
 {
     sim::SimRadioModem modem(autopilot);
