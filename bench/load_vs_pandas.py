@@ -30,9 +30,8 @@ if not os.access(program, os.X_OK):
 folder = tempfile.mkdtemp(prefix="qbrgs-pandas-")
 try:
     environment = dict(os.environ, QBRGS_BENCH_LOG_DIR=folder)
-    # The first run only makes the file, so that its writing is in the page cache for both.
-    subprocess.run([program, "--benchmark_filter=^$"], env=environment, check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The benchmark program makes the file before it times anything, so it is in the page
+    # cache for pandas too.
     path = os.path.join(folder, "large.log")
 
     def ours():
