@@ -4,8 +4,9 @@ and with pandas.read_csv(sep='\\t', engine='c'), and prints both times and their
 
 Usage: bench/load_vs_pandas.py [build folder, default build/dev]
 Needs the bench_log_file program of that build and pandas (Debian: apt-get install
-python3-pandas, for Debian's /usr/bin/python3); without pandas it says so and exits 0. The log (about 240 MB) is made once
-in a temporary folder and removed at the end.
+python3-pandas, for Debian's /usr/bin/python3); without pandas it says so and exits 0.
+The log (about 280 MB) is made once in a temporary folder and removed at the end. Both
+loaders are timed on a machine that may be busy: the ratio is only as steady as its load.
 """
 import os
 import re
@@ -29,8 +30,8 @@ if not os.access(program, os.X_OK):
 folder = tempfile.mkdtemp(prefix="qbrgs-pandas-")
 try:
     environment = dict(os.environ, QBRGS_BENCH_LOG_DIR=folder)
-    # The first run only makes the file, so that its writing is in the page cache for both.
-    subprocess.run([program, "--benchmark_filter=^$"], env=environment, check=True, stdout=subprocess.DEVNULL)
+    # The benchmark program makes the file before it times anything, so it is in the page
+    # cache for pandas too.
     path = os.path.join(folder, "large.log")
 
     def ours():

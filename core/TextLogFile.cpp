@@ -299,8 +299,9 @@ private:
         if (threads <= 1) {
             ParseLines(parser, batch.data(), batch.data() + batch.size(), parsed_.data(), *workerArenas_[0]);
         } else {
-            std::vector<std::thread> workers;
             std::vector<std::exception_ptr> failures(threads);
+            // jthreads, so that the ones started are joined also when starting another fails.
+            std::vector<std::jthread> workers;
             const std::size_t share = (batch.size() + threads - 1) / threads;
             for (std::size_t t = 0; t < threads; ++t) {
                 const std::size_t first = std::min(batch.size(), t * share);
@@ -314,7 +315,7 @@ private:
                     }
                 });
             }
-            for (std::thread& worker : workers)
+            for (std::jthread& worker : workers)
                 worker.join();
             for (const std::exception_ptr& failure : failures)
                 if (failure)
