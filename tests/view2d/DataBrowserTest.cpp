@@ -296,6 +296,25 @@ TEST_F(DataBrowserTest, SavedLayoutLoadsBack)
     EXPECT_EQ(browser->Shown(), CDataBrowser::PanelNone);
 }
 
+TEST_F(DataBrowserTest, EmptyTreeSavesAnEmptyLayoutThatLoadsAsALoneDivide)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("empty.2dt").toStdString();
+    auto browser = Open(FlightLayout());
+    browser->Tree().RunCommand(LayoutTree::cmdDelete, At(*browser, {0}));
+    ui.chooseNextFile(path);
+    browser->SaveLayout();
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_NE(file.readAll().indexOf("<initialized>0</initialized>"), -1);
+
+    ui.chooseNextFile(path);
+    browser->LoadLayout();
+    ASSERT_EQ(browser->Tree().topLevelItemCount(), 1);
+    EXPECT_EQ(browser->Tree().topLevelItem(0)->text(0), "[Divide]");
+    EXPECT_EQ(browser->Tree().topLevelItem(0)->childCount(), 0);
+}
+
 TEST_F(DataBrowserTest, LoadingNamesTheVariablesItDrops)
 {
     QTemporaryDir dir;

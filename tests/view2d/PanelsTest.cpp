@@ -164,8 +164,9 @@ TEST_F(PanelTest, XYSamplingStepAndRatio)
         Type(panel, XYPanel::idRatio, c.text);
         DrawDesc target = d;
         EXPECT_EQ(panel.GetData(target), c.accepted) << c.text;
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(*target.xyAxisRatio, std::atof(c.text));
+        }
     }
     EXPECT_EQ(LastBalloonText(), "The ratio value must be a number");
     Type(panel, XYPanel::idRatio, "20000");
@@ -204,8 +205,9 @@ TEST_F(PanelTest, SpectrumLimits)
         DrawDesc target = d;
         const bool accepted = panel.GetData(target);
         EXPECT_EQ(accepted, *c.balloon == '\0') << c.text;
-        if (*c.balloon)
+        if (*c.balloon) {
             EXPECT_EQ(LastBalloonText(), c.balloon) << c.text;
+        }
     }
     Type(panel, SpectrumPanel::idSize, "20.9");
     ASSERT_TRUE(panel.GetData(d));
