@@ -3,6 +3,7 @@
 #include "core/CLocale.h"
 #include "core/EventsLog.h"
 #include "core/RecordSet.h"
+#include "core/StringConv.h"
 #include "platform/clock/Clock.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScriptedUiServices.h"
@@ -440,4 +441,42 @@ TEST_F(DataBrowserTest, Screenshots)
     Screenshot(browser->SpectrumPlotPanel(), "spectrum-panel");
     Screenshot(browser->TimePlotPanel(), "time-plot-panel");
     Screenshot(browser->XYPlotPanel(), "xy-panel");
+}
+
+TEST(DataBrowserEndToEnd, LayoutBuiltOnARealLogSurvivesItsFile)
+{
+    testsupport::QtTestApp();
+    testsupport::ScriptedUiServices ui;
+    EventsLog eventsLog;
+    logger::RecordSet log;
+    log.Load(StringToWString(std::string(QBRGS_FIXTURES_DIR) + "/logs/canonical.log"), eventsLog);
+    ASSERT_GT(log.RecordCount(), 0u);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("canonical.2dt").toStdString();
+
+    Layout edited;
+    {
+        CDataBrowser browser(log, Layout(), 0.0, 90000.0, eventsLog);
+        browser.show();
+        LayoutTree& tree = browser.Tree();
+        tree.BeginExternalDrag({{EntryVariable, log.GetVariableIndex("Alti")}, {EntryVariable, log.GetVariableIndex("AcelX")}});
+        const QPoint divide = tree.visualItemRect(tree.topLevelItem(0)).center();
+        Mouse(tree.viewport(), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, divide);
+        Mouse(tree.viewport(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, divide);
+        ui.chooseNextFile(path);
+        browser.SaveLayout();
+        browser.done(platform::Dialog::IdOk);
+        edited = browser.layout;
+    }
+    ASSERT_TRUE(edited);
+    ASSERT_EQ(edited->childNodes.size(), 2u);
+    EXPECT_EQ(edited->childNodes.front().desc->varYName, "Alti");
+
+    CDataBrowser reopened(log, Layout(), 0.0, 90000.0, eventsLog);
+    reopened.show();
+    ui.chooseNextFile(path);
+    reopened.LoadLayout();
+    reopened.done(platform::Dialog::IdOk);
+    EXPECT_EQ(reopened.layout, edited);
+    EXPECT_TRUE(ui.boxes.empty());
 }
