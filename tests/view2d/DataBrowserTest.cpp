@@ -5,6 +5,7 @@
 #include "core/RecordSet.h"
 #include "core/StringConv.h"
 #include "platform/clock/Clock.h"
+#include "platform/framework/QtUiServices.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/view2d/FlightRecordSet.h"
@@ -479,4 +480,29 @@ TEST(DataBrowserEndToEnd, LayoutBuiltOnARealLogSurvivesItsFile)
     reopened.done(platform::Dialog::IdOk);
     EXPECT_EQ(reopened.layout, edited);
     EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST(BalloonTip, ShowsTitleAndTextOnTheEdit)
+{
+    testsupport::QtTestApp();
+    platform::QtUiServices qtUi;
+    platform::setUiServices(&qtUi);
+    logger::RecordSet set;
+    FillFlight(set, 100);
+    XYPanel panel(set, nullptr);
+    panel.show();
+    DrawDesc d;
+    d.mode = ModePoints;
+    d.xySampling = SamplingUserDefined;
+    d.xyUserSampling = 1.0;
+    panel.SetData(d);
+    panel.Item<QLineEdit>(XYPanel::idSamplingStep)->setText("-2");
+    EXPECT_FALSE(panel.GetData(d));
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = widget;
+    ASSERT_NE(tip, nullptr);
+    Screenshot(*tip, "balloon-tip");
+    platform::setUiServices(nullptr);
 }
