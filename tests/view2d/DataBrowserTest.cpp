@@ -506,3 +506,33 @@ TEST(BalloonTip, ShowsTitleAndTextOnTheEdit)
     Screenshot(*tip, "balloon-tip");
     platform::setUiServices(nullptr);
 }
+
+TEST_F(DataBrowserTest, VariablesDroppedOnTheXPartOfAnXYLeaf)
+{
+    auto browser = Open(Layout(Node(NodeDivide)));
+    LayoutTree& tree = browser->Tree();
+    tree.RunCommand(LayoutTree::cmdNewXY, nullptr);
+    const QPoint divide = tree.visualItemRect(tree.topLevelItem(0)).center();
+    Mouse(tree.viewport(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, divide);
+    Mouse(tree.viewport(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, divide);
+    Item* xy = At(*browser, {0, 0});
+    ASSERT_EQ(xy->text, "[none] x [none]");
+
+    const QRect row = tree.visualItemRect(tree.WidgetItem(xy));
+    const int nearLeft = row.left() + 5;                                        // in "[none]" of X
+    const int farRight = row.left() + tree.fontMetrics().horizontalAdvance("[none] x [no");  // in Y
+    auto drop = [&](std::vector<int> variables, int x) {
+        std::vector<DragEntry> entries;
+        for (int v : variables)
+            entries.push_back({EntryVariable, v});
+        tree.BeginExternalDrag(entries);
+        const QPoint at(x, row.center().y());
+        Mouse(tree.viewport(), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, at);
+        Mouse(tree.viewport(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
+    };
+    drop({Var("Alti"), Var("Speed")}, farRight);
+    EXPECT_EQ(xy->text, "[none] x Alti");
+    drop({Var("GLong"), Var("Speed")}, nearLeft);
+    EXPECT_EQ(xy->text, "GLong x Alti");  // the leaf had a Y: the second variable is ignored
+    EXPECT_EQ(browser->GetDlgItemText(CDataBrowser::idData), "GLong x Alti");
+}

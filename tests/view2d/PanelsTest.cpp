@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 
 using namespace view2d;
@@ -75,6 +76,16 @@ TEST(CBaseDialog, EditNumbers)
         EXPECT_EQ(CBaseDialog::ParseEditNumber(c.text), c.expected) << '"' << c.text << '"';
     EXPECT_EQ(CBaseDialog::FormatEditValue(0.0001), "0.0001");
     EXPECT_EQ(CBaseDialog::FormatEditValue(1234567.0), "1.23457e+06");
+}
+
+TEST(CBaseDialog, EditNumbersIgnoreTheUsersLocale)
+{
+    ASSERT_NE(std::setlocale(LC_ALL, "pl_PL.UTF-8"), nullptr) << "the pl_PL.UTF-8 locale must be generated";
+    const auto read = CBaseDialog::ParseEditNumber("2.5");
+    const std::string written = CBaseDialog::FormatEditValue(0.390625);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(read, 2.5);
+    EXPECT_EQ(written, "0.390625");
 }
 
 TEST_F(PanelTest, TimePlotUserRange)
