@@ -536,3 +536,21 @@ TEST_F(DataBrowserTest, VariablesDroppedOnTheXPartOfAnXYLeaf)
     EXPECT_EQ(xy->text, "GLong x Alti");  // the leaf had a Y: the second variable is ignored
     EXPECT_EQ(browser->GetDlgItemText(CDataBrowser::idData), "GLong x Alti");
 }
+
+TEST_F(DataBrowserTest, ShownSpectrumPanelFollowsArrivingRecords)
+{
+    DrawTreeNode spectrum = Leaf("AcelZ", ModeSpectrum);
+    spectrum.desc->dataRange = DataRangeAll;
+    auto browser = Open(Layout(Node(NodeDivide, {spectrum})));
+    Select(*browser, At(*browser, {0, 0}));
+    ASSERT_EQ(browser->Shown(), CDataBrowser::PanelSpectrum);
+    EXPECT_EQ(browser->SpectrumPlotPanel().SamplingStats().sampleCount, 3000u);
+
+    logger::Record record;
+    logger::SetRecordValue(record.values, Var("Local time"), 36060.0);
+    logger::SetRecordValue(record.values, Var("AcelZ"), 0.5);
+    clock.now += 1500;
+    recordSet.AddRecord(record);
+    EXPECT_EQ(browser->SpectrumPlotPanel().SamplingStats().sampleCount, 3001u);
+    EXPECT_EQ(browser->SpectrumPlotPanel().GetDlgItemText(SpectrumPanel::idSize), "3001");
+}
