@@ -193,10 +193,13 @@ void LayoutTree::mousePressEvent(QMouseEvent* event)
 {
     if (model_.Dragging()) {
         // A drag from the context menu has no button held: the next click drops it.
-        if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
+        if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
+            droppedByRightPress_ = event->button() == Qt::RightButton;
             FinishDrag(true, event->position().toPoint());
+        }
         return;
     }
+    droppedByRightPress_ = false;
     QTreeWidget::mousePressEvent(event);
     Item* hit = ItemAt(event->position().toPoint());
     pressedItem_ = event->button() == Qt::LeftButton ? hit : nullptr;
@@ -291,8 +294,10 @@ void LayoutTree::RunCommand(int command, Item* menuItem)
 
 void LayoutTree::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (model_.Dragging())
+    if (model_.Dragging() || droppedByRightPress_) {
+        droppedByRightPress_ = false;
         return;
+    }
     Item* menuItem = ItemAt(viewport()->mapFromGlobal(event->globalPos()));
     if (menuItem)
         SelectItem(menuItem);

@@ -72,6 +72,7 @@ private:
     LayoutTreeModel::Item* pressedItem_ = nullptr;
     QPoint pressPos_;
     bool rebuilding_ = false;
+    bool droppedByRightPress_ = false;  // that press's context menu is not shown
 };
 
 }  // namespace view2d

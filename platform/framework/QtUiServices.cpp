@@ -113,9 +113,9 @@ void QtUiServices::balloonTip(QWidget* anchor, const std::string& title, const s
 {
     if (!anchor)
         return;
-    const char* mark = icon == BoxIcon::Error ? "\u26D4 " : icon == BoxIcon::Warning ? "\u26A0 " : "";
+    const char* mark = icon == BoxIcon::Error ? "\u2716 " : icon == BoxIcon::Warning ? "\u26A0 " : "";
     // The texts may carry numbers the user typed: plain text, never markup.
-    const QString body = QStringLiteral("<b>%1%2</b><br>%3")
+    const QString body = QStringLiteral("<p style='white-space:pre'><b>%1%2</b><br>%3</p>")
                              .arg(QString::fromUtf8(mark), QString::fromStdString(title).toHtmlEscaped(),
                                   QString::fromStdString(text).toHtmlEscaped().replace('\n', "<br>"));
     QToolTip::showText(anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height())), body, anchor);

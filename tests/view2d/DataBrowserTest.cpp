@@ -3,7 +3,9 @@
 #include "core/CLocale.h"
 #include "core/EventsLog.h"
 #include "core/RecordSet.h"
+#include "core/StringConv.h"
 #include "platform/clock/Clock.h"
+#include "platform/framework/QtUiServices.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/view2d/FlightRecordSet.h"
@@ -296,6 +298,25 @@ TEST_F(DataBrowserTest, SavedLayoutLoadsBack)
     EXPECT_EQ(browser->Shown(), CDataBrowser::PanelNone);
 }
 
+TEST_F(DataBrowserTest, EmptyTreeSavesAnEmptyLayoutThatLoadsAsALoneDivide)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("empty.2dt").toStdString();
+    auto browser = Open(FlightLayout());
+    browser->Tree().RunCommand(LayoutTree::cmdDelete, At(*browser, {0}));
+    ui.chooseNextFile(path);
+    browser->SaveLayout();
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_NE(file.readAll().indexOf("<initialized>0</initialized>"), -1);
+
+    ui.chooseNextFile(path);
+    browser->LoadLayout();
+    ASSERT_EQ(browser->Tree().topLevelItemCount(), 1);
+    EXPECT_EQ(browser->Tree().topLevelItem(0)->text(0), "[Divide]");
+    EXPECT_EQ(browser->Tree().topLevelItem(0)->childCount(), 0);
+}
+
 TEST_F(DataBrowserTest, LoadingNamesTheVariablesItDrops)
 {
     QTemporaryDir dir;
@@ -421,4 +442,115 @@ TEST_F(DataBrowserTest, Screenshots)
     Screenshot(browser->SpectrumPlotPanel(), "spectrum-panel");
     Screenshot(browser->TimePlotPanel(), "time-plot-panel");
     Screenshot(browser->XYPlotPanel(), "xy-panel");
+}
+
+TEST(DataBrowserEndToEnd, LayoutBuiltOnARealLogSurvivesItsFile)
+{
+    testsupport::QtTestApp();
+    testsupport::ScriptedUiServices ui;
+    EventsLog eventsLog;
+    logger::RecordSet log;
+    log.Load(StringToWString(std::string(QBRGS_FIXTURES_DIR) + "/logs/canonical.log"), eventsLog);
+    ASSERT_GT(log.RecordCount(), 0u);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("canonical.2dt").toStdString();
+
+    Layout edited;
+    {
+        CDataBrowser browser(log, Layout(), 0.0, 90000.0, eventsLog);
+        browser.show();
+        LayoutTree& tree = browser.Tree();
+        tree.BeginExternalDrag({{EntryVariable, log.GetVariableIndex("Alti")}, {EntryVariable, log.GetVariableIndex("AcelX")}});
+        const QPoint divide = tree.visualItemRect(tree.topLevelItem(0)).center();
+        Mouse(tree.viewport(), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, divide);
+        Mouse(tree.viewport(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, divide);
+        ui.chooseNextFile(path);
+        browser.SaveLayout();
+        browser.done(platform::Dialog::IdOk);
+        edited = browser.layout;
+    }
+    ASSERT_TRUE(edited);
+    ASSERT_EQ(edited->childNodes.size(), 2u);
+    EXPECT_EQ(edited->childNodes.front().desc->varYName, "Alti");
+
+    CDataBrowser reopened(log, Layout(), 0.0, 90000.0, eventsLog);
+    reopened.show();
+    ui.chooseNextFile(path);
+    reopened.LoadLayout();
+    reopened.done(platform::Dialog::IdOk);
+    EXPECT_EQ(reopened.layout, edited);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST(BalloonTip, ShowsTitleAndTextOnTheEdit)
+{
+    testsupport::QtTestApp();
+    platform::QtUiServices qtUi;
+    platform::setUiServices(&qtUi);
+    logger::RecordSet set;
+    FillFlight(set, 100);
+    XYPanel panel(set, nullptr);
+    panel.show();
+    DrawDesc d;
+    d.mode = ModePoints;
+    d.xySampling = SamplingUserDefined;
+    d.xyUserSampling = 1.0;
+    panel.SetData(d);
+    panel.Item<QLineEdit>(XYPanel::idSamplingStep)->setText("-2");
+    EXPECT_FALSE(panel.GetData(d));
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = widget;
+    ASSERT_NE(tip, nullptr);
+    Screenshot(*tip, "balloon-tip");
+    platform::setUiServices(nullptr);
+}
+
+TEST_F(DataBrowserTest, VariablesDroppedOnTheXPartOfAnXYLeaf)
+{
+    auto browser = Open(Layout(Node(NodeDivide)));
+    LayoutTree& tree = browser->Tree();
+    tree.RunCommand(LayoutTree::cmdNewXY, nullptr);
+    const QPoint divide = tree.visualItemRect(tree.topLevelItem(0)).center();
+    Mouse(tree.viewport(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, divide);
+    Mouse(tree.viewport(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, divide);
+    Item* xy = At(*browser, {0, 0});
+    ASSERT_EQ(xy->text, "[none] x [none]");
+
+    const QRect row = tree.visualItemRect(tree.WidgetItem(xy));
+    const int nearLeft = row.left() + 5;                                        // in "[none]" of X
+    const int farRight = row.left() + tree.fontMetrics().horizontalAdvance("[none] x [no");  // in Y
+    auto drop = [&](std::vector<int> variables, int x) {
+        std::vector<DragEntry> entries;
+        for (int v : variables)
+            entries.push_back({EntryVariable, v});
+        tree.BeginExternalDrag(entries);
+        const QPoint at(x, row.center().y());
+        Mouse(tree.viewport(), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, at);
+        Mouse(tree.viewport(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
+    };
+    drop({Var("Alti"), Var("Speed")}, farRight);
+    EXPECT_EQ(xy->text, "[none] x Alti");
+    drop({Var("GLong"), Var("Speed")}, nearLeft);
+    EXPECT_EQ(xy->text, "GLong x Alti");  // the leaf had a Y: the second variable is ignored
+    EXPECT_EQ(browser->GetDlgItemText(CDataBrowser::idData), "GLong x Alti");
+}
+
+TEST_F(DataBrowserTest, ShownSpectrumPanelFollowsArrivingRecords)
+{
+    DrawTreeNode spectrum = Leaf("AcelZ", ModeSpectrum);
+    spectrum.desc->dataRange = DataRangeAll;
+    auto browser = Open(Layout(Node(NodeDivide, {spectrum})));
+    Select(*browser, At(*browser, {0, 0}));
+    ASSERT_EQ(browser->Shown(), CDataBrowser::PanelSpectrum);
+    EXPECT_EQ(browser->SpectrumPlotPanel().SamplingStats().sampleCount, 3000u);
+
+    logger::Record record;
+    logger::SetRecordValue(record.values, Var("Local time"), 36060.0);
+    logger::SetRecordValue(record.values, Var("AcelZ"), 0.5);
+    clock.now += 1500;
+    recordSet.AddRecord(record);
+    EXPECT_EQ(browser->SpectrumPlotPanel().SamplingStats().sampleCount, 3001u);
+    EXPECT_EQ(browser->SpectrumPlotPanel().GetDlgItemText(SpectrumPanel::idSize), "3001");
 }

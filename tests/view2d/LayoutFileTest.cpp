@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -361,4 +362,18 @@ TEST_F(RemoveUnavailableTest, RootLeafWithUnknownVariableEmptiesTheLayout)
     Layout layout = Leaf(Named("Gone"));
     EXPECT_EQ(RemoveUnavailable(layout, recordSet), std::vector<std::string>{"Gone"});
     EXPECT_FALSE(layout);
+}
+
+TEST(LayoutFile, NumbersIgnoreTheUsersLocale)
+{
+    // Qt sets the user's locale; a Polish one writes decimal commas through printf.
+    ASSERT_NE(std::setlocale(LC_ALL, "pl_PL.UTF-8"), nullptr) << "the pl_PL.UTF-8 locale must be generated";
+    DrawDesc d;
+    d.xyUserSampling = 1.5;
+    const Layout layout = Leaf(d);
+    const std::string text = WriteLayoutToString(layout);
+    const Layout loaded = ReadLayoutFromString(text);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_NE(text.find("<xyUserSampling>1.50000000000000000e+00</xyUserSampling>"), std::string::npos);
+    EXPECT_EQ(loaded, layout);
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 
 using namespace view2d;
@@ -75,6 +76,16 @@ TEST(CBaseDialog, EditNumbers)
         EXPECT_EQ(CBaseDialog::ParseEditNumber(c.text), c.expected) << '"' << c.text << '"';
     EXPECT_EQ(CBaseDialog::FormatEditValue(0.0001), "0.0001");
     EXPECT_EQ(CBaseDialog::FormatEditValue(1234567.0), "1.23457e+06");
+}
+
+TEST(CBaseDialog, EditNumbersIgnoreTheUsersLocale)
+{
+    ASSERT_NE(std::setlocale(LC_ALL, "pl_PL.UTF-8"), nullptr) << "the pl_PL.UTF-8 locale must be generated";
+    const auto read = CBaseDialog::ParseEditNumber("2.5");
+    const std::string written = CBaseDialog::FormatEditValue(0.390625);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(read, 2.5);
+    EXPECT_EQ(written, "0.390625");
 }
 
 TEST_F(PanelTest, TimePlotUserRange)
@@ -164,8 +175,9 @@ TEST_F(PanelTest, XYSamplingStepAndRatio)
         Type(panel, XYPanel::idRatio, c.text);
         DrawDesc target = d;
         EXPECT_EQ(panel.GetData(target), c.accepted) << c.text;
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(*target.xyAxisRatio, std::atof(c.text));
+        }
     }
     EXPECT_EQ(LastBalloonText(), "The ratio value must be a number");
     Type(panel, XYPanel::idRatio, "20000");
@@ -204,8 +216,9 @@ TEST_F(PanelTest, SpectrumLimits)
         DrawDesc target = d;
         const bool accepted = panel.GetData(target);
         EXPECT_EQ(accepted, *c.balloon == '\0') << c.text;
-        if (*c.balloon)
+        if (*c.balloon) {
             EXPECT_EQ(LastBalloonText(), c.balloon) << c.text;
+        }
     }
     Type(panel, SpectrumPanel::idSize, "20.9");
     ASSERT_TRUE(panel.GetData(d));
