@@ -120,6 +120,22 @@ std::string PlotRenderer::TimeLabel(double t)
                         static_cast<int>((c / 100) % 60), static_cast<int>(c % 100));
 }
 
+std::string PlotRenderer::TickLabel(double t) const
+{
+    const std::vector<logger::Record>& records = set_.Filtered();
+    if (records.empty())
+        return {};
+    std::size_t k = set_.LowerBound(records.size(), t);
+    if (k >= records.size())
+        k = records.size() - 1;
+    if (timeUnit_ == 1)
+        return clocale::Format("%d", static_cast<int>(k));
+    double recordTime;
+    if (!records[k].GetValue(set_.GetTimeIndex(), recordTime))
+        return {};
+    return TimeLabel(recordTime);
+}
+
 void PlotRenderer::DrawBackgroundAndTimeAxis(QPainter& painter)
 {
     const int width = state_.clientWidth();
@@ -141,23 +157,10 @@ void PlotRenderer::DrawBackgroundAndTimeAxis(QPainter& painter)
     const QFontMetrics metrics(style_.font, painter.device());
     // Below one tick spacing there is still a tick at each end of the plot.
     const int n = std::max(1, w / std::max(style_.tickSpacing, 1));
-    const std::vector<logger::Record>& records = set_.Filtered();
-    const int timeIndex = set_.GetTimeIndex();
     for (int i = 0; i <= n; ++i) {
         const int x = left + static_cast<int>(static_cast<long long>(i) * w / n);
         painter.drawLine(x, axisY - 2, x, axisY + 2);
-        std::size_t k = set_.LowerBound(records.size(), state_.TimeOfPixel(x));
-        if (k >= records.size())
-            k = records.size() - 1;
-        std::string text;
-        if (timeUnit_ == 1) {
-            text = clocale::Format("%d", static_cast<int>(k));
-        } else {
-            double t;
-            if (records[k].GetValue(timeIndex, t))
-                text = TimeLabel(t);
-        }
-        const QString label = QString::fromStdString(text);
+        const QString label = QString::fromStdString(TickLabel(state_.TimeOfPixel(x)));
         painter.drawText(x - metrics.horizontalAdvance(label) / 2, axisY + 4 + metrics.ascent(), label);
     }
 }

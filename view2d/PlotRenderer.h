@@ -61,6 +61,9 @@ public:
     // The time-axis label of a record time, "%2d:%.2d:%.2d.%.2d" of hours (mod 24), minutes,
     // seconds and hundredths.
     static std::string TimeLabel(double t);
+    // The label of a tick at time t: of the first record at or after t (the last record
+    // when there is none), its time or, in sample-number mode, its index.
+    std::string TickLabel(double t) const;
     // A value range of zero height at v becomes [v - |v|, v + |v|], or +-0.0001 around 0.
     static Range<double> Widen(Range<double> range);
     // The variable's minimum and maximum over the record set.

@@ -419,3 +419,21 @@ TEST(CView2D, VariablesEditsTheLayoutInTheDataBrowserUnderARefreshLock)
     EXPECT_TRUE(view->layout()->childNodes.empty());
     app->ExitInstance();
 }
+
+TEST(CView2D, PrintPreviewCommandShowsThePreviewOfTheActiveView)
+{
+    Environment env;
+    auto app = env.StartApp();
+    view2d::CView2D* view = ActiveView(*app);
+    ASSERT_NE(view, nullptr);
+    bool previewShown = false;
+    QTimer::singleShot(300, [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        previewShown = preview != nullptr;
+        if (preview)
+            preview->reject();
+    });
+    ASSERT_TRUE(app->MainFrame()->ExecuteCommand(commandid::FilePrintPreview));
+    EXPECT_TRUE(previewShown);
+    app->ExitInstance();
+}

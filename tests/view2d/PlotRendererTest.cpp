@@ -283,6 +283,34 @@ TEST(PlotRenderer, TimeLabelsRoundToHundredthsAndCarry)
     EXPECT_EQ(view2d::PlotRenderer::TimeLabel(45296.07), "12:34:56.07");
 }
 
+TEST(PlotRenderer, TickLabelsShowTheRecordAtOrAfterTheTick)
+{
+    // Records at 3725.25, 3725.75, ... 3727.25.
+    auto set = plottest::MakeSet(5, 3725.25, 0.5, {});
+    const view2d::ViewState state;
+    const view2d::PlotStyle style;
+    SettingsTree settings;
+    fftw3::TransformCache cache(settings);
+    const view2d::PlotRenderer time(*set, state, style, cache, 0);
+    const view2d::PlotRenderer sample(*set, state, style, cache, 1);
+    struct Case {
+        double t;
+        const char* time;
+        const char* sample;
+    };
+    const Case cases[] = {
+        {3700.0, " 1:02:05.25", "0"},
+        {3725.25, " 1:02:05.25", "0"},
+        {3725.26, " 1:02:05.75", "1"},
+        {3727.25, " 1:02:07.25", "4"},
+        {3800.0, " 1:02:07.25", "4"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(time.TickLabel(c.t), c.time) << c.t;
+        EXPECT_EQ(sample.TickLabel(c.t), c.sample) << c.t;
+    }
+}
+
 TEST(PlotRenderer, AxisTextLeavesTheBackgroundAsItWas)
 {
     Canvas canvas(plottest::MakeSet(3600, 0, 1, {{"v", [](double t) { return t; }}}), 800, 300);
