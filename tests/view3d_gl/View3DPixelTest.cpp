@@ -25,7 +25,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include <cpl_error.h>
 
 using namespace view3d;
 using view3dtest::GeoTiffSpec;
@@ -240,5 +239,4 @@ TEST_F(PixelTest, AFourColourTerrainShowsEastOnTheRightAndNorthFartherAway)
     EXPECT_TRUE(southWest.blue() > 200 && southWest.red() < 60) << southWest.name().toStdString();
     EXPECT_TRUE(southEast.red() > 200 && southEast.green() > 200 && southEast.blue() < 60)
         << southEast.name().toStdString();
-    CPLPopErrorHandler();
 }
