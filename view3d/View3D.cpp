@@ -496,10 +496,7 @@ void View3D::RegisterCommands()
         ui.SetCheck(lookAtAeroplane);
     });
     OnCommand(command::LoadTerrain, [this] { OnLoadTerrain(); });
-    OnUpdateCommand(command::LoadTerrain, [](platform::CommandUi& ui) {
-        ui.Enable();
-        ui.SetCheck(false);
-    });
+    OnUpdateCommand(command::LoadTerrain, [](platform::CommandUi& ui) { ui.Enable(); });
 }
 
 void View3D::OnLoadTerrain()

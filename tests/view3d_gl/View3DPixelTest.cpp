@@ -18,7 +18,10 @@
 #include <QColor>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <boost/make_shared.hpp>
 
@@ -239,4 +242,42 @@ TEST_F(PixelTest, AFourColourTerrainShowsEastOnTheRightAndNorthFartherAway)
     EXPECT_TRUE(southWest.blue() > 200 && southWest.red() < 60) << southWest.name().toStdString();
     EXPECT_TRUE(southEast.red() > 200 && southEast.green() > 200 && southEast.blue() < 60)
         << southEast.name().toStdString();
+}
+
+TEST_F(PixelTest, ContextMenuOpensAtThePressPointWithItsChecks)
+{
+    auto set = boost::make_shared<logger::RecordSet>();
+    AddEastFlight(*set, 60);
+    Open(set);
+    QMenu* shown = nullptr;
+    QPoint shownAt;
+    bool speedChecked = false, horizontalChecked = false, gyroscopeDisabled = false;
+    QTimer::singleShot(300, [&] {
+        shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!shown)
+            return;
+        shownAt = shown->geometry().topLeft();
+        for (QAction* item : shown->actions())
+            if (QMenu* sub = item->menu())
+                for (QAction* entry : sub->actions()) {
+                    const int id = platform::CommandOf(*entry);
+                    speedChecked |= id == command::ColorGpsSpeed && entry->isChecked();
+                    horizontalChecked |= id == command::PitchHorizontal && entry->isChecked();
+                    gyroscopeDisabled |= id == command::PitchGyroscope && !entry->isEnabled();
+                }
+        shown->setActiveAction(shown->actions().first());
+        QTimer::singleShot(500, [&] {
+            const QString folder = qEnvironmentVariable("QBRGS_SCREENSHOTS", QDir::tempPath());
+            QGuiApplication::primaryScreen()->grabWindow(0).copy(view->window()->frameGeometry().adjusted(0, 0, 300, 0))
+                .save(folder + "/view3d-context-menu.png");
+            shown->close();
+        });
+    });
+    view->DispatchRButtonDown(0, 300, 200);
+    view->DispatchRButtonUp(0, 320, 240);   // moved before the release: the menu still opens at the press
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shownAt, view->mapToGlobal(QPoint(300, 200)));
+    EXPECT_TRUE(speedChecked);
+    EXPECT_TRUE(horizontalChecked);
+    EXPECT_TRUE(gyroscopeDisabled);
 }
