@@ -281,3 +281,26 @@ TEST_F(PixelTest, ContextMenuOpensAtThePressPointWithItsChecks)
     EXPECT_TRUE(horizontalChecked);
     EXPECT_TRUE(gyroscopeDisabled);
 }
+
+TEST_F(PixelTest, ANewContextUploadsEverythingAgain)
+{
+    auto set = boost::make_shared<logger::RecordSet>();
+    AddEastFlight(*set, 60);
+    Open(set);
+    ASSERT_TRUE(platform::ExecuteCommand(*view, command::PitchVertical));
+    const QPoint at = Pixel(view->path.Points()[27].position);
+    const QRgb before = Frame().pixel(at);
+    ASSERT_FALSE(IsWhite(before));
+    // Moving a GL widget into another window gives it a new context.
+    QWidget other;
+    other.resize(800, 600);
+    view->setParent(&other);
+    view->move(0, 0);
+    other.show();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    const QImage after = Frame("view3d-new-context.png");
+    EXPECT_EQ(after.pixel(at), before);
+    EXPECT_TRUE(IsRed(after.pixel(400, 300)));
+    view->setParent(nullptr);
+}
