@@ -56,6 +56,7 @@ CQBRGSApp::~CQBRGSApp()
     mainFrame.reset();
     template3D.reset();
     docManager.reset();
+    ReleaseGdalEventsLog(eventsLog);
     if (currentApp == this)
         currentApp = nullptr;
 }

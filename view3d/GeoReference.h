@@ -21,6 +21,11 @@ struct GeoReference {
     void SetOrigin(const Vector3& ecef);
     // The local coordinates of an earth-centred point.
     Vector3 Local(const Vector3& ecef) const;
+
+private:
+    // Rotation, y negation and heading applied to a vector relative to the origin.
+    Vector3 Turn(Vector3 relative) const;
+    double matrix[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 };
 
 } // namespace view3d

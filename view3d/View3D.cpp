@@ -84,6 +84,9 @@ View3D::View3D(QWidget* parentWidget)
     AddChild(&terrain);
 
     markerMaterial.diffuse = markerMaterial.ambient = markerMaterial.emissive = {1.0f, 0.0f, 0.0f, 1.0f};
+    // The device needs no context to exist, so even a paint before the initial update
+    // clears the window to white.
+    SetDevice(glDevice);
     RegisterCommands();
 }
 
@@ -120,7 +123,6 @@ void View3D::OnInitialUpdate()
         pack = document->pack();
     if (!pack)
         return;
-    SetDevice(glDevice);
     terrain.eventsLog = &theApp().eventsLog;
     SelectDefaultVariables();
     initialised = true;
@@ -496,10 +498,7 @@ void View3D::RegisterCommands()
         ui.SetCheck(lookAtAeroplane);
     });
     OnCommand(command::LoadTerrain, [this] { OnLoadTerrain(); });
-    OnUpdateCommand(command::LoadTerrain, [](platform::CommandUi& ui) {
-        ui.Enable();
-        ui.SetCheck(false);
-    });
+    OnUpdateCommand(command::LoadTerrain, [](platform::CommandUi& ui) { ui.Enable(); });
 }
 
 void View3D::OnLoadTerrain()

@@ -290,5 +290,7 @@ TEST(InitializeGdal, SetsOnlyEmptyVariablesToFoldersThatExistAndLogsGdalMessages
     EXPECT_EQ(entries[0].source, L"GDAL");
     EXPECT_EQ(entries[0].level, EventsLogEntry::warning);
     EXPECT_EQ(entries[0].text, L"Warn# 1 Msg: careful");
-    CPLPopErrorHandler();
+    ReleaseGdalEventsLog(log);
+    CPLError(CE_Warning, CPLE_AppDefined, "after the log");
+    EXPECT_EQ(log.Entries().size(), 1u);
 }

@@ -18,7 +18,6 @@
 #include <cmath>
 #include <fstream>
 
-#include <cpl_error.h>
 
 using namespace view3d;
 using view3dtest::GeoTiffSpec;
@@ -147,7 +146,6 @@ protected:
         WriteGeoTiff((folder / "touching.tif").string(), touching);
         Open({"GSped"});
     }
-    ~TerrainLoad() override { CPLPopErrorHandler(); }
     std::string Path(const char* name) const { return (folder / name).string(); }
     testsupport::TempFolder folder;
 };

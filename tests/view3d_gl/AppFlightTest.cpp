@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include <cpl_error.h>
 
 using view3dtest::GeoTiffSpec;
 using view3dtest::WriteGeoTiff;
@@ -159,5 +158,4 @@ TEST(AppFlight, AFlightLogOpensIn3DWithTerrainUnderIt)
     const QColor middle = image.pixelColor(image.width() / 3, image.height() * 2 / 3);
     EXPECT_FALSE(middle.red() > 245 && middle.green() > 245 && middle.blue() > 245);
     app.ExitInstance();
-    CPLPopErrorHandler();
 }

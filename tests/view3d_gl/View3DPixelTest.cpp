@@ -18,14 +18,16 @@
 #include <QColor>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <boost/make_shared.hpp>
 
 #include <cmath>
 #include <cstdlib>
 
-#include <cpl_error.h>
 
 using namespace view3d;
 using view3dtest::GeoTiffSpec;
@@ -240,5 +242,65 @@ TEST_F(PixelTest, AFourColourTerrainShowsEastOnTheRightAndNorthFartherAway)
     EXPECT_TRUE(southWest.blue() > 200 && southWest.red() < 60) << southWest.name().toStdString();
     EXPECT_TRUE(southEast.red() > 200 && southEast.green() > 200 && southEast.blue() < 60)
         << southEast.name().toStdString();
-    CPLPopErrorHandler();
+}
+
+TEST_F(PixelTest, ContextMenuOpensAtThePressPointWithItsChecks)
+{
+    auto set = boost::make_shared<logger::RecordSet>();
+    AddEastFlight(*set, 60);
+    Open(set);
+    QMenu* shown = nullptr;
+    QPoint shownAt;
+    bool speedChecked = false, horizontalChecked = false, gyroscopeDisabled = false;
+    QTimer::singleShot(300, [&] {
+        shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!shown)
+            return;
+        shownAt = shown->geometry().topLeft();
+        for (QAction* item : shown->actions())
+            if (QMenu* sub = item->menu())
+                for (QAction* entry : sub->actions()) {
+                    const int id = platform::CommandOf(*entry);
+                    speedChecked |= id == command::ColorGpsSpeed && entry->isChecked();
+                    horizontalChecked |= id == command::PitchHorizontal && entry->isChecked();
+                    gyroscopeDisabled |= id == command::PitchGyroscope && !entry->isEnabled();
+                }
+        shown->setActiveAction(shown->actions().first());
+        QTimer::singleShot(500, [&] {
+            const QString folder = qEnvironmentVariable("QBRGS_SCREENSHOTS", QDir::tempPath());
+            QGuiApplication::primaryScreen()->grabWindow(0).copy(view->window()->frameGeometry().adjusted(0, 0, 300, 0))
+                .save(folder + "/view3d-context-menu.png");
+            shown->close();
+        });
+    });
+    view->DispatchRButtonDown(0, 300, 200);
+    view->DispatchRButtonUp(0, 320, 240);   // moved before the release: the menu still opens at the press
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shownAt, view->mapToGlobal(QPoint(300, 200)));
+    EXPECT_TRUE(speedChecked);
+    EXPECT_TRUE(horizontalChecked);
+    EXPECT_TRUE(gyroscopeDisabled);
+}
+
+TEST_F(PixelTest, ANewContextUploadsEverythingAgain)
+{
+    auto set = boost::make_shared<logger::RecordSet>();
+    AddEastFlight(*set, 60);
+    Open(set);
+    ASSERT_TRUE(platform::ExecuteCommand(*view, command::PitchVertical));
+    const QPoint at = Pixel(view->path.Points()[27].position);
+    const QRgb before = Frame().pixel(at);
+    ASSERT_FALSE(IsWhite(before));
+    // Moving a GL widget into another window gives it a new context.
+    QWidget other;
+    other.resize(800, 600);
+    view->setParent(&other);
+    view->move(0, 0);
+    other.show();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    const QImage after = Frame("view3d-new-context.png");
+    EXPECT_EQ(after.pixel(at), before);
+    EXPECT_TRUE(IsRed(after.pixel(400, 300)));
+    view->setParent(nullptr);
 }

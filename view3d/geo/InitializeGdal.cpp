@@ -45,8 +45,18 @@ void InitializeGdal(EventsLog& eventsLog, const std::filesystem::path& programFo
     DefaultFolder("GDAL_DRIVER_PATH", programFolder / "gdal" / "plugins");
     DefaultFolder("PROJ_LIB", programFolder / "proj" / "share");
     gdalLog = &eventsLog;
-    CPLPushErrorHandler(ErrorCallback);
+    static const bool installed = [] {
+        CPLPushErrorHandler(ErrorCallback);
+        return true;
+    }();
+    (void)installed;
     GDALAllRegister();
+}
+
+void ReleaseGdalEventsLog(EventsLog& eventsLog)
+{
+    EventsLog* expected = &eventsLog;
+    gdalLog.compare_exchange_strong(expected, nullptr);
 }
 
 void GdalErrorHandler(int errorClass, int errorNumber, const char* message)
