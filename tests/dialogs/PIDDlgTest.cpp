@@ -182,7 +182,7 @@ TEST_F(PIDDlgTest, AbortInAReadStopsReadingAndLeavesTheScreen)
     const auto requests = Requests();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back(), "R772/4");
-    EXPECT_EQ(requests.size(), 9u) << "four words, a float, Kp, and three tries of Ti";
+    EXPECT_EQ(requests.size(), 7u) << "four words, a float, Kp, and Ti";
     EXPECT_EQ(Text(1198), "");
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, "Błąd odczytu z FRAM pod adresem: 0x304");

@@ -130,7 +130,7 @@ TEST_F(TelemetryDlgTest, AbortEndsTheReading)
     FailFram(136);
     ui.answerNextBox(BoxAnswer::Abort);
     dlg.show();
-    EXPECT_EQ(Requests(), (std::vector<std::string>{"R104/32", "R136/32", "R136/32", "R136/32"}));
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"R104/32", "R136/32"}));
     EXPECT_EQ(dialogs::Cell(List(), 0, 3), "");
 }
 
