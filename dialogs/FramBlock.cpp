@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace dialogs {
 
@@ -51,6 +52,11 @@ void FramBlock::Fill(std::uint8_t value)
 
 std::uint8_t* FramBlock::At(int offset, int width)
 {
+    return const_cast<std::uint8_t*>(std::as_const(*this).At(offset, width));
+}
+
+const std::uint8_t* FramBlock::At(int offset, int width) const
+{
     if (offset < 0 || offset + width > Size())
         throw std::out_of_range("FRAM block offset");
     return bytes.data() + offset;
@@ -58,7 +64,7 @@ std::uint8_t* FramBlock::At(int offset, int width)
 
 std::uint16_t FramBlock::Word(int offset) const
 {
-    return ReadU16(const_cast<FramBlock*>(this)->At(offset, 2));
+    return ReadU16(At(offset, 2));
 }
 
 void FramBlock::SetWord(int offset, std::uint16_t value)
@@ -68,7 +74,7 @@ void FramBlock::SetWord(int offset, std::uint16_t value)
 
 float FramBlock::Float(int offset) const
 {
-    return ReadFloat(const_cast<FramBlock*>(this)->At(offset, 4));
+    return ReadFloat(At(offset, 4));
 }
 
 void FramBlock::SetFloat(int offset, float value)

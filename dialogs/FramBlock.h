@@ -49,6 +49,7 @@ public:
 private:
     // The width bytes at offset; throws when they are not all inside the block.
     std::uint8_t* At(int offset, int width);
+    const std::uint8_t* At(int offset, int width) const;
 
     std::uint16_t address;
     std::vector<std::uint8_t> bytes;

@@ -77,7 +77,8 @@ std::string ExportModeName(int mode)
 {
     if (mode >= 0 && mode < 6)
         return ExportModeNames[mode];
-    return clocale::Format("Unknown(%d)", mode);
+    // A byte above 5 has no name; a mode never read has no number either.
+    return mode < 0 ? std::string("Unknown") : clocale::Format("Unknown(%d)", mode);
 }
 
 FramField Ranged(std::uint16_t address, float minimum, float maximum, float defaultValue, const char* format)

@@ -168,9 +168,14 @@ dialogs::FramBlock& CTelemetryDlg::BlockOf(int link, int group)
     return blocks[static_cast<std::size_t>((link == ModemLink ? 2 : 0) + group / 16)];
 }
 
+const dialogs::FramBlock& CTelemetryDlg::BlockOf(int link, int group) const
+{
+    return blocks[static_cast<std::size_t>((link == ModemLink ? 2 : 0) + group / 16)];
+}
+
 std::uint16_t CTelemetryDlg::Period(int link, int group) const
 {
-    return const_cast<CTelemetryDlg*>(this)->BlockOf(link, group).Word(2 * (group % 16));
+    return BlockOf(link, group).Word(2 * (group % 16));
 }
 
 void CTelemetryDlg::SetPeriod(int link, int group, std::uint16_t value)

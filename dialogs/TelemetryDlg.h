@@ -53,6 +53,7 @@ private:
     std::array<std::uint16_t, Groups> Periods(int link) const;
     void SetPeriod(int link, int group, std::uint16_t value);
     dialogs::FramBlock& BlockOf(int link, int group);
+    const dialogs::FramBlock& BlockOf(int link, int group) const;
     // Writes the four period blocks; the number of blocks not stored.
     int WritePeriods();
     void ReportFailures(int failed);

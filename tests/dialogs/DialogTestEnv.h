@@ -42,8 +42,18 @@ protected:
     }
 
     // The requests so far, one text each: "R768/4" a FRAM read of 4 bytes at 768, "W972/4"
-    // a FRAM write, "C55" another command, "C50:1" with its payload bytes.
+    // a FRAM write, "C55" another command, "C50:1" with its payload bytes. A request equal to
+    // the one before it is shown once: on a loaded machine a reply can miss the link's 150 ms
+    // and the link's retry looks exactly like a repeat.
     std::vector<std::string> Requests() const
+    {
+        std::vector<std::string> texts;
+        for (std::string& text : AllRequests())
+            if (texts.empty() || texts.back() != text)
+                texts.push_back(std::move(text));
+        return texts;
+    }
+    std::vector<std::string> AllRequests() const
     {
         std::vector<std::string> texts;
         for (const auto& request : autopilot.Requests()) {

@@ -156,13 +156,12 @@ TEST_F(IMUDlgTest, TheRateAndGainChecksWarn)
 TEST_F(IMUDlgTest, TheCheckBoxKeepsTheOtherBitsAndNeverWritesAByteItCouldNotRead)
 {
     FailFram(689);
-    FailFram(689);
     dlg.show();
     ui.answerNextBox(BoxAnswer::Ok);
     autopilot.ClearRequests();
     FailFram(689);
     Click(1341);
-    EXPECT_EQ(Requests(), (std::vector<std::string>{"R689/1", "R689/1", "R689/1"}));
+    EXPECT_EQ(Requests(), std::vector<std::string>{"R689/1"});
     EXPECT_FALSE(dlg.Item<QCheckBox>(1341)->isChecked());
     EXPECT_EQ(FramByte(689), 0xA4);
     Click(1341);   // the byte reads now

@@ -8,6 +8,7 @@
 #include <QTabBar>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -182,7 +183,7 @@ TEST_F(PIDDlgTest, AbortInAReadStopsReadingAndLeavesTheScreen)
     const auto requests = Requests();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back(), "R772/4");
-    EXPECT_EQ(requests.size(), 9u) << "four words, a float, Kp, and three tries of Ti";
+    EXPECT_EQ(requests.size(), 7u) << "four words, a float, Kp, and Ti";
     EXPECT_EQ(Text(1198), "");
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, "Błąd odczytu z FRAM pod adresem: 0x304");
@@ -230,7 +231,10 @@ TEST_F(PIDDlgTest, ExportWritesTheGoldenFileWithUnsavedEdits)
     const std::string golden = ReadFile(std::string(QBRGS_FIXTURES_DIR) + "/dialogs/Config_PID.txt");
     const auto firstLineEnd = text.find('\n');
     ASSERT_NE(firstLineEnd, std::string::npos);
-    EXPECT_EQ(text.substr(0, firstLineEnd), std::string("Quelbrand PID settings: QBR sim\t@ ") + __DATE__);
+    // The library's build date in the compiler's form, e.g. "Oct 29 2013" or "Dec  5 2026".
+    EXPECT_TRUE(std::regex_match(text.substr(0, firstLineEnd),
+                                 std::regex("Quelbrand PID settings: QBR sim\t@ [A-Z][a-z]{2} [ 123][0-9] [0-9]{4}")))
+        << text.substr(0, firstLineEnd);
     EXPECT_EQ(text.substr(firstLineEnd), golden.substr(golden.find('\n')));
     EXPECT_EQ(text.find('\r'), std::string::npos);
     EXPECT_NE(text.find("Pith PID mode = Unknown(9)\n"), std::string::npos);

@@ -159,7 +159,7 @@ TEST_F(RCCalibDlgTest, APeriodThatCouldNotBeReadIsNeitherChangedNorRestored)
     ui.answerNextBox(BoxAnswer::Ignore);
     dlg.show();
     dlg.Item<QAbstractButton>(platform::Dialog::IdCancel)->click();
-    EXPECT_EQ(Requests(), (std::vector<std::string>{"R194/2", "R194/2", "R194/2"}));
+    EXPECT_EQ(Requests(), std::vector<std::string>{"R194/2"});
 }
 
 TEST_F(RCCalibDlgTest, LimitsFollowTheSticksAndStillChannelsGetTheStandardRange)

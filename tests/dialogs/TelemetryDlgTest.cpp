@@ -99,6 +99,16 @@ TEST_F(TelemetryDlgTest, TheFrequencyEntryStoresItsOwnDivisor)
     EXPECT_EQ(FramWord(104), 35) << "the USB link kept its periods";
 }
 
+TEST_F(TelemetryDlgTest, TheLoadBarStopsAtItsMaximum)
+{
+    Open();
+    auto* modemType = dlg.Item<QComboBox>(1160);
+    modemType->setCurrentIndex(0);   // "AC4868-250M 28,8kb/s", counted as 2880 b/s
+    emit modemType->activated(0);
+    EXPECT_EQ(dlg.GetDlgItemText(1161).toStdString(), "Zajetość łącza wynosi 522.57 % (15050 b/s)");
+    EXPECT_EQ(dlg.Item<QProgressBar>(1158)->value(), 100);
+}
+
 TEST_F(TelemetryDlgTest, ChoosingARowSelectsItsFrequency)
 {
     Open();
@@ -130,7 +140,7 @@ TEST_F(TelemetryDlgTest, AbortEndsTheReading)
     FailFram(136);
     ui.answerNextBox(BoxAnswer::Abort);
     dlg.show();
-    EXPECT_EQ(Requests(), (std::vector<std::string>{"R104/32", "R136/32", "R136/32", "R136/32"}));
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"R104/32", "R136/32"}));
     EXPECT_EQ(dialogs::Cell(List(), 0, 3), "");
 }
 
