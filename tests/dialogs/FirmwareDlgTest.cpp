@@ -76,8 +76,9 @@ TEST(FirmwareFile, CrcIsXmodemAndTheCheckTellsEveryBadFile)
             std::filesystem::resize_file(path, std::filesystem::file_size(path) - 1);
         const auto check = firmware::CheckUpgradeFile(path);
         EXPECT_EQ(check.result, c.result) << c.name;
-        if (c.result == R::Ok)
+        if (c.result == R::Ok) {
             EXPECT_EQ(check.blocks, c.blocks) << c.name;
+        }
     }
     EXPECT_EQ(firmware::CheckUpgradeFile((folder / "missing.qbf").string()).result, R::CannotOpen);
     EXPECT_EQ(firmware::BlockAddress(3, 0), 22528u);

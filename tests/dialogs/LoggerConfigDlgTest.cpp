@@ -113,6 +113,21 @@ TEST(VariableListFile, ReadsLfCrlfAndALastLineWithoutNewlineAndWritesNewFiles)
     EXPECT_FALSE(WriteVariableList((folder / "no-folder" / "x.txt").string(), {"A"}));
 }
 
+TEST(LoggerModelName, IsCutToTwelveBytesWithoutSplittingACharacter)
+{
+    testsupport::QtTestApp();
+    CLoggerConfigDlg dialog;
+    struct Case {
+        const char* name;
+        const char* cut;
+    };
+    for (const Case& c : {Case{"Falcon", "Falcon"}, Case{"Falcon-Long-Name", "Falcon-Long-"},
+                          Case{"Żuraw-Ślązak", "Żuraw-Ślą"}, Case{"ŻŻŻŻŻŻŻ", "ŻŻŻŻŻŻ"}}) {
+        dialog.SetModelName(c.name);
+        EXPECT_EQ(dialog.GetModelName(), c.cut) << c.name;
+    }
+}
+
 class LoggerDialog : public dialogtest::SimulatedLink {};
 
 TEST_F(LoggerDialog, ReadsShowsAndWritesBackTheConfigurationAndName)

@@ -51,6 +51,7 @@ TEST(LinkToolMenuCommands, OpenTheirDialogsAndLeaveTheLinkRunning)
             {commandid::TimeSlotsDialog, "Firmware slot time"}, {commandid::FirmwareDialog, "Firmware update"},
             {commandid::ModemTestDialog, "Modem test"}, {commandid::FftConfigDialog, "FFT Config"},
             {commandid::ModulesDialog, "Module Identification"}, {commandid::LoggerDialog, "Logger configuration"},
+            {commandid::PropertiesPanelDialog, "Properties panel configuration"},
         };
         for (const Case& c : cases) {
             QString shown;

@@ -99,6 +99,7 @@ std::size_t SimRadioModem::CommandLength() const
         length = 4;
         break;
     case 0xC1:
+        // The data length is the fourth byte; until it arrives the header alone is awaited.
         length = pending.size() >= 4 ? 4 + pending[3] : 4;
         break;
     case 'A':
@@ -108,8 +109,6 @@ std::size_t SimRadioModem::CommandLength() const
         length = 2;
         break;
     }
-    if (pending[1] == 0xC1 && pending.size() < 4)
-        return 0;
     return pending.size() >= length ? length : 0;
 }
 
