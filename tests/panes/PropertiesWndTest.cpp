@@ -194,3 +194,24 @@ TEST(CPropertiesWnd, WithTheSimulatorStreamingThePaneAndTheCatalogueShowTheLiveV
     }
     app->ExitInstance();
 }
+
+TEST(CPropertiesWnd, AGpsReadFillsBothGpsGroups)
+{
+    apptest::Environment env;
+    auto app = env.StartApp();
+    auto* pane = qobject_cast<CPropertiesWnd*>(app->MainFrame()->PropertiesPane()->widget());
+    ASSERT_NE(pane, nullptr);
+    ModemData::GpsReading gps;
+    gps.latitude = 52.5f;
+    gps.byte14 = 5;
+    gps.byte15 = 7;
+    gps.satellites = 9;
+    gps.fix = 128;
+    emit app->MainFrame()->gpsRead(gps);
+    EXPECT_EQ(Text(*pane, 0, 0), "52.50000°");
+    EXPECT_EQ(Text(*pane, 0, 5), "00:05:07");
+    EXPECT_EQ(Text(*pane, 0, 6), "True");
+    EXPECT_EQ(app->readings.Find(5)->text, L"00:05:07");
+    EXPECT_EQ(app->readings.Find(6)->text, L"1");
+    app->ExitInstance();
+}
