@@ -32,6 +32,7 @@ PropertyGrid::PropertyGrid(QWidget* parent) : QWidget(parent)
     tree_->setIndentation(10);
     tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tree_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     description_ = new QLabel;
     description_->setWordWrap(true);

@@ -249,3 +249,22 @@ TEST(JKVReader, ParseDateTakesDayMonthYearOrYearMonthDay)
     for (const Case& c : cases)
         EXPECT_EQ(importer::ParseDate(c.text), c.date) << std::wstring(c.text).size();
 }
+
+TEST(JKVReader, FixtureFilesFromDiskReadWithTheirTrees)
+{
+    const std::string folder = QBRGS_FIXTURES_DIR "/jkv/";
+    const auto imperial = importer::ReadJKVFile(StringToWString(folder + "sessions-imperial.jkv"));
+    EXPECT_FALSE(imperial.fileMetric);
+    ASSERT_EQ(imperial.samples.size(), 2u) << "the 0x1A mark ends the file";
+    EXPECT_FLOAT_EQ(imperial.samples[0].Alti, 304.8f);
+    const auto& session = *imperial.root->children.at(0);
+    const auto& view = *session.children.at(0);
+    EXPECT_EQ(view.GetDisplayText(), L" Climb");
+    EXPECT_EQ(view.id, 40);
+    EXPECT_EQ(view.date, (std::array<int, 3>{2024, 5, 12}));
+    EXPECT_EQ(imperial.root->model, L" QBR 2");
+
+    const auto format1 = importer::ReadJKVFile(StringToWString(folder + "format1.jkv"));
+    ASSERT_EQ(format1.samples.size(), 2u);
+    EXPECT_EQ(format1.root->GetDisplayText(), L"Samples 2");
+}

@@ -194,3 +194,42 @@ TEST(CPropertiesWnd, WithTheSimulatorStreamingThePaneAndTheCatalogueShowTheLiveV
     }
     app->ExitInstance();
 }
+
+TEST(CPropertiesWnd, AGpsReadFillsBothGpsGroups)
+{
+    apptest::Environment env;
+    auto app = env.StartApp();
+    auto* pane = qobject_cast<CPropertiesWnd*>(app->MainFrame()->PropertiesPane()->widget());
+    ASSERT_NE(pane, nullptr);
+    ModemData::GpsReading gps;
+    gps.latitude = 52.5f;
+    gps.byte14 = 5;
+    gps.byte15 = 7;
+    gps.satellites = 9;
+    gps.fix = 128;
+    emit app->MainFrame()->gpsRead(gps);
+    EXPECT_EQ(Text(*pane, 0, 0), "52.50000°");
+    EXPECT_EQ(Text(*pane, 0, 5), "00:05:07");
+    EXPECT_EQ(Text(*pane, 0, 6), "True");
+    EXPECT_EQ(app->readings.Find(5)->text, L"00:05:07");
+    EXPECT_EQ(app->readings.Find(6)->text, L"1");
+    app->ExitInstance();
+}
+
+TEST(CPropertiesWnd, WithRefreshPeriodZeroThePaneKeepsItsInitialTexts)
+{
+    apptest::Environment env;
+    env.StartAutopilot(50);
+    auto app = env.StartApp();
+    SetPropertiesPanelRefreshPeriod(app->settings, 0);
+    auto* pane = qobject_cast<CPropertiesWnd*>(app->MainFrame()->PropertiesPane()->widget());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(apptest::WaitUntil([&] { return app->modemData.gpsSatellites != 0; })) << "telemetry arrives";
+    apptest::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
+    app->protocol.Stop();
+    EXPECT_EQ(Text(*pane, 0, 7), "0");
+    EXPECT_EQ(Text(*pane, 2, 3), "0,00 hPa");
+    EXPECT_FALSE(pane->Grid().IsExpanded(0));
+    EXPECT_TRUE(app->readings.Find(7)->text.empty());
+    app->ExitInstance();
+}
