@@ -207,6 +207,15 @@ TEST_F(PIDDlgTest, FailedWritesAreCountedAndReportedOnceAfterTheSave)
     EXPECT_EQ(Requests().back(), "C55");
 }
 
+TEST_F(PIDDlgTest, EnterInAnEditPressesNoButton)
+{
+    Open();
+    TypeInto(dlg.GetDlgItem(1198), "3");
+    QTest::keyClick(dlg.GetDlgItem(1198), Qt::Key_Return);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(Requests().empty()) << "no default button may write to the autopilot";
+}
+
 TEST_F(PIDDlgTest, ClosingSwitchesTelemetryOn)
 {
     for (int button : {platform::Dialog::IdCancel, platform::Dialog::IdOk}) {
