@@ -20,7 +20,8 @@ TEST(CMainFrameConfigDialogs, EachMenuEntryRunsItsDialogAgainstTheAutopilot)
     sim::LoadConfigFixture(env.commands);
     env.StartAutopilot(20);
     auto app = env.StartApp();
-    ASSERT_TRUE(apptest::WaitUntil([&] { return app->MainFrame()->GetPaneText(CMainFrame::linkPane).startsWith("Ramka"); }));
+    ASSERT_TRUE(
+        apptest::WaitUntil([&] { return app->MainFrame()->GetPaneText(CMainFrame::linkPane).startsWith("Ramka"); }));
 
     using namespace commandid;
     const std::pair<int, QString> entries[] = {
