@@ -15,8 +15,7 @@
 namespace {
 
 // Constructs the dialog over the application's link, runs it modally and destroys it.
-template <class Dlg>
-void RunModal(CQBRGSApp& app, QWidget* parent)
+template <class Dlg> void RunModal(CQBRGSApp& app, QWidget* parent)
 {
     Dlg dialog(app.modemData, app.protocol, parent);
     dialog.DoModal();

@@ -27,7 +27,7 @@
 namespace {
 
 constexpr double SeaLevelPa = 101325;
-constexpr double LapseRate = 0.0065;    // K per m
+constexpr double LapseRate = 0.0065; // K per m
 constexpr double Exponent = 0.19019755481093908;
 constexpr int FirstSegmentPa = 99825;
 constexpr int SegmentStepPa = 3000;
@@ -108,7 +108,7 @@ void CAltitudeDlg::BuildControls()
 
     auto* right = new QVBoxLayout;
     statsList = ReportList(this, 1127, {{"Parametr", 100}, {"Średnia", 60}, {"Wariancja", 60}, {"Odch. std.", 60}},
-                           {"Wysokość [m]", "Ciśnienie [Pa]", "Prędkość [m/s]", "Wariometr [m/s]"});
+        {"Wysokość [m]", "Ciśnienie [Pa]", "Prędkość [m/s]", "Wariometr [m/s]"});
     right->addWidget(statsList);
     auto* measure = new QHBoxLayout;
     measure->addWidget(new QLabel("Liczba próbek", this));
@@ -122,7 +122,8 @@ void CAltitudeDlg::BuildControls()
 
     auto* noise = new QGroupBox("Szumy filtru wysokości", this);
     auto* grid = new QGridLayout(noise);
-    const std::pair<const char*, int> edits[] = {{"Wysokości [m]", 1352}, {"Prędkości [m/s]", 1354}, {"Przyspieszenia [m/s^2]", 1353}};
+    const std::pair<const char*, int> edits[]
+        = {{"Wysokości [m]", 1352}, {"Prędkości [m/s]", 1354}, {"Przyspieszenia [m/s^2]", 1353}};
     for (int row = 0; row < 3; ++row) {
         grid->addWidget(new QLabel(edits[row].first, noise), row, 0);
         grid->addWidget(Edit(noise, edits[row].second), row, 1);
@@ -257,7 +258,7 @@ void CAltitudeDlg::OnOK()
     const int edits[3] = {1352, 1354, 1353};
     for (int i = 0; i < 3; ++i)
         WriteFloat(payload + 4 * i, static_cast<float>(dialogs::EditNumber(GetDlgItemText(edits[i]))));
-    modem.lastStatus = protocol.Transceive(command::NavigationNoise, payload, sizeof payload, std::span(modem.replyBuffer),
-                                           modem.replyLength, 150);
+    modem.lastStatus = protocol.Transceive(
+        command::NavigationNoise, payload, sizeof payload, std::span(modem.replyBuffer), modem.replyLength, 150);
     Dialog::OnOK();
 }

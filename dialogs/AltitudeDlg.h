@@ -21,9 +21,9 @@ public:
     static constexpr int MaxSamples = 100000;
 
     struct Segment {
-        float a = 0;        // m per kPa
-        float b = 0;        // m
-        double altitude = 0;   // at the segment's start pressure
+        float a = 0; // m per kPa
+        float b = 0; // m
+        double altitude = 0; // at the segment's start pressure
     };
     // The standard-atmosphere table for a ground temperature in °C.
     static std::array<Segment, Segments> ComputeSegments(double groundCelsius);

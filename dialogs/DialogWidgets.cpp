@@ -15,12 +15,11 @@ namespace dialogs {
 
 namespace {
 
-template <class W>
-W* Named(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
+    template <class W> W* Named(W* widget, int id)
+    {
+        widget->setObjectName(QString::number(id));
+        return widget;
+    }
 
 } // namespace
 
@@ -54,8 +53,8 @@ QProgressBar* Progress(QWidget* parent, int id, int minimum, int maximum)
     return bar;
 }
 
-QTreeWidget* ReportList(QWidget* parent, int id, const std::vector<std::pair<QString, int>>& columns,
-                        const QStringList& rows)
+QTreeWidget* ReportList(
+    QWidget* parent, int id, const std::vector<std::pair<QString, int>>& columns, const QStringList& rows)
 {
     auto* list = Named(new QTreeWidget(parent), id);
     list->setRootIsDecorated(false);
@@ -86,7 +85,8 @@ QTreeWidget* ReportList(QWidget* parent, int id, const std::vector<std::pair<QSt
     // Short fixed lists show all their rows and no more.
     if (rows.size() <= 20) {
         const int rowHeight = list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : list->fontMetrics().height() + 4;
-        list->setFixedHeight(list->header()->sizeHint().height() + rowHeight * static_cast<int>(rows.size()) + 2 * list->frameWidth() + 2);
+        list->setFixedHeight(list->header()->sizeHint().height() + rowHeight * static_cast<int>(rows.size())
+            + 2 * list->frameWidth() + 2);
     }
     return list;
 }

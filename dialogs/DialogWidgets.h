@@ -23,8 +23,8 @@ QLabel* Label(QWidget* parent, int id, const QString& text = {});
 QProgressBar* Progress(QWidget* parent, int id, int minimum, int maximum);
 
 // A report list: fixed columns (title, width) and one row per name in the first column.
-QTreeWidget* ReportList(QWidget* parent, int id, const std::vector<std::pair<QString, int>>& columns,
-                        const QStringList& rows);
+QTreeWidget* ReportList(
+    QWidget* parent, int id, const std::vector<std::pair<QString, int>>& columns, const QStringList& rows);
 void SetCell(QTreeWidget* list, int row, int column, const QString& text);
 QString Cell(const QTreeWidget* list, int row, int column);
 

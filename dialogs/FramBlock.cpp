@@ -29,9 +29,9 @@ LinkStatus FramBlock::Read(ModemData& modem, OnReadFailure onFailure)
         Fill(0);
         if (onFailure == OnReadFailure::Silent)
             return status;
-        const auto answer = platform::uiServices().messageBox(
-            clocale::Format("Błąd odczytu z FRAM pod adresem: 0x%X", address), "QBR-GS",
-            platform::BoxButtons::AbortRetryIgnore, platform::BoxIcon::Warning);
+        const auto answer
+            = platform::uiServices().messageBox(clocale::Format("Błąd odczytu z FRAM pod adresem: 0x%X", address),
+                "QBR-GS", platform::BoxButtons::AbortRetryIgnore, platform::BoxIcon::Warning);
         if (answer == platform::BoxAnswer::Retry)
             continue;
         return answer == platform::BoxAnswer::Ignore ? ModemData::Ignored : ModemData::Aborted;

@@ -27,11 +27,11 @@ struct FramField {
     float maximum = 0;
     float defaultValue = 0;
     const char* format = "%.3f";
-    int editId = 0;       // the edit that shows it, 0 for none
+    int editId = 0; // the edit that shows it, 0 for none
 
     double value = 0;
-    bool dirty = false;   // changed by the user since the last read or write
-    bool readOk = false;  // the last read of it succeeded
+    bool dirty = false; // changed by the user since the last read or write
+    bool readOk = false; // the last read of it succeeded
 
     QString Text() const;
 };
@@ -41,8 +41,8 @@ struct FramField {
 class FramFields {
 public:
     struct WriteReport {
-        int written = 0;    // write requests made
-        int failed = 0;     // of which failed (Ignored, Aborted or a raw failure)
+        int written = 0; // write requests made
+        int failed = 0; // of which failed (Ignored, Aborted or a raw failure)
         bool aborted = false;
     };
     enum class OnAbort { Stop, Continue };

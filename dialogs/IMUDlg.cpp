@@ -70,9 +70,9 @@ void CIMUDlg::BuildControls()
     const QStringList sensors{"Przysp. X", "Przysp. Y", "Przysp. Z", "Żyrosk. P", "Żyrosk. Q", "Żyrosk. R"};
     auto* layout = new QVBoxLayout(this);
     stats = ReportList(this, 1137,
-                       {{"Parametr", 80}, {"Śred.Z+", 60}, {"Śred.Z-", 60}, {"Śred.Y+", 60}, {"Śred.Y-", 60},
-                        {"Śred.X+", 60}, {"Śred.X-", 60}},
-                       sensors);
+        {{"Parametr", 80}, {"Śred.Z+", 60}, {"Śred.Z-", 60}, {"Śred.Y+", 60}, {"Śred.Y-", 60}, {"Śred.X+", 60},
+            {"Śred.X-", 60}},
+        sensors);
     layout->addWidget(stats);
 
     auto* faces = new QGroupBox("Pomiar na ściankach", this);
@@ -82,8 +82,7 @@ void CIMUDlg::BuildControls()
     layout->addWidget(faces);
 
     results = ReportList(this, 1140,
-                         {{"Parametr", 80}, {"Offset bież", 65}, {"Offset obl", 60}, {"Gain bież", 65}, {"Gain obl", 60}},
-                         sensors);
+        {{"Parametr", 80}, {"Offset bież", 65}, {"Offset obl", 60}, {"Gain bież", 65}, {"Gain obl", 60}}, sensors);
     layout->addWidget(results);
 
     auto* middle = new QHBoxLayout;
@@ -236,7 +235,8 @@ void CIMUDlg::MeasureFace(int face)
         }
         GetDlgItem(1230)->setEnabled(true);
     }
-    if ((Measured(XPlus) && Measured(XMinus)) || (Measured(YPlus) && Measured(YMinus)) || (Measured(ZPlus) && Measured(ZMinus)))
+    if ((Measured(XPlus) && Measured(XMinus)) || (Measured(YPlus) && Measured(YMinus))
+        || (Measured(ZPlus) && Measured(ZMinus)))
         GetDlgItem(1139)->setEnabled(true);
     const int opposite = face ^ 1;
     if (Measured(opposite))
@@ -249,7 +249,8 @@ void CIMUDlg::ComputeAxis(int face)
     const int minusFace = plusFace + 1;
     // Z faces come first, X last: the axis index runs the other way.
     const int axis = 2 - plusFace / 2;
-    const auto mean = [this](int sensor, int f) { return means[static_cast<std::size_t>(sensor)][static_cast<std::size_t>(f)]; };
+    const auto mean
+        = [this](int sensor, int f) { return means[static_cast<std::size_t>(sensor)][static_cast<std::size_t>(f)]; };
     const auto [offset, gain] = AccelCalibration(mean(axis, plusFace), mean(axis, minusFace));
     accelOffsets[static_cast<std::size_t>(axis)] = offset;
     accelGains[static_cast<std::size_t>(axis)] = gain;
@@ -326,7 +327,7 @@ void CIMUDlg::OnAutoOffsetClicked()
 void CIMUDlg::SaveAccelCalibration()
 {
     const int pairs = int(Measured(XPlus) && Measured(XMinus)) + int(Measured(YPlus) && Measured(YMinus))
-                      + int(Measured(ZPlus) && Measured(ZMinus));
+        + int(Measured(ZPlus) && Measured(ZMinus));
     StartProgress(5 * pairs);
     const int plusFaces[3] = {XPlus, YPlus, ZPlus};
     for (int axis = 0; axis < 3; ++axis) {
@@ -395,11 +396,13 @@ void CIMUDlg::ValidateInputs()
     const float rate = static_cast<float>(dialogs::EditNumber(GetDlgItemText(1142)));
     calibrationRate = rate;
     if ((rate != 0 && rate < MinRate) || rate > MaxRate)
-        Warn(clocale::Format("Prędkość kątowa kalibracji powinna być w zakresie %d..%d°/s (%d..%d obr/min)", 60, 300, 10, 50),
-             "Uwaga!");
+        Warn(clocale::Format(
+                 "Prędkość kątowa kalibracji powinna być w zakresie %d..%d°/s (%d..%d obr/min)", 60, 300, 10, 50),
+            "Uwaga!");
     bool zero = false;
     for (int axis = 0; axis < 3; ++axis) {
-        gyroGainsToSave[static_cast<std::size_t>(axis)] = static_cast<float>(dialogs::EditNumber(GetDlgItemText(GainEdits[axis])));
+        gyroGainsToSave[static_cast<std::size_t>(axis)]
+            = static_cast<float>(dialogs::EditNumber(GetDlgItemText(GainEdits[axis])));
         zero = zero || gyroGainsToSave[static_cast<std::size_t>(axis)] == 0;
     }
     if (zero)

@@ -58,7 +58,7 @@ private:
 
     ModemData& modem;
     dialogs::TelemetrySession telemetry;
-    std::array<std::array<float, 6>, 6> means{};   // [sensor][face]
+    std::array<std::array<float, 6>, 6> means{}; // [sensor][face]
     std::array<bool, 6> faceMeasured{};
     std::array<float, 3> accelOffsets{}, accelGains{}, gyroOffsets{};
     std::array<float, 3> gyroGainsToSave{};

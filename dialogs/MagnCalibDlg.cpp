@@ -62,7 +62,8 @@ CMagnCalibDlg::CMagnCalibDlg(ModemData& modem, Protocol&, QWidget* parent)
     using namespace dialogs;
     setWindowTitle("Magnetometer calibration");
     auto* layout = new QVBoxLayout(this);
-    list = ReportList(this, 1159, {{"Axis", 40}, {"Min", 60}, {"Max", 60}, {"Gain", 70}, {"Offset", 70}}, {"X", "Y", "Z"});
+    list = ReportList(
+        this, 1159, {{"Axis", 40}, {"Min", 60}, {"Max", 60}, {"Gain", 70}, {"Offset", 70}}, {"X", "Y", "Z"});
     layout->addWidget(list);
     layout->addWidget(Label(this, StatusLabel));
 
@@ -139,7 +140,8 @@ void CMagnCalibDlg::ReloadConfiguration()
     const int type = ids[ExternalGpsSocket];
     const auto block = ResultBlock(type);
     if (!block) {
-        SetDlgItemText(StatusLabel, dialogs::FormatInt("W gnieździe \"External GPS\" nie ma magnetometru (moduł %d).", type));
+        SetDlgItemText(
+            StatusLabel, dialogs::FormatInt("W gnieździe \"External GPS\" nie ma magnetometru (moduł %d).", type));
         return;
     }
     SetDlgItemText(StatusLabel, QString("External GPS: %1").arg(ModuleName(type)));
@@ -151,9 +153,11 @@ void CMagnCalibDlg::ReloadConfiguration()
     }
     for (int axis = 0; axis < 3; ++axis) {
         float offset = 0;
-        if (modem.ReadFramFloat(offset, static_cast<std::uint16_t>(*block + 12 + 4 * axis), -20000, 20000, 0) == ModemData::Aborted)
+        if (modem.ReadFramFloat(offset, static_cast<std::uint16_t>(*block + 12 + 4 * axis), -20000, 20000, 0)
+            == ModemData::Aborted)
             return;
-        dialogs::SetCell(list, axis, OffsetColumn, dialogs::FormatNumber("%.2f", std::isfinite(offset) ? offset : 0.0f));
+        dialogs::SetCell(
+            list, axis, OffsetColumn, dialogs::FormatNumber("%.2f", std::isfinite(offset) ? offset : 0.0f));
     }
 }
 
@@ -164,7 +168,7 @@ void CMagnCalibDlg::InitI2C0()
         std::uint8_t bytes[4];
         WriteFloat(bytes, value);
         if (modem.WriteFram(address, 4, bytes) != 0)
-            platform::uiServices().messageBox(clocale::Format("Błąd zapisu do FRAM pod adresem: 0x%X", address), "Błąd!",
-                                              platform::BoxButtons::Ok, platform::BoxIcon::Error);
+            platform::uiServices().messageBox(clocale::Format("Błąd zapisu do FRAM pod adresem: 0x%X", address),
+                "Błąd!", platform::BoxButtons::Ok, platform::BoxIcon::Error);
     }
 }

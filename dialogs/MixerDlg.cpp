@@ -60,7 +60,9 @@ bool Drawn(float length)
 // The canvas paints what the dialog describes.
 class LayoutCanvas : public QWidget {
 public:
-    LayoutCanvas(const CMixerDlg& dialog, QWidget* parent) : QWidget(parent), dialog(dialog)
+    LayoutCanvas(const CMixerDlg& dialog, QWidget* parent)
+        : QWidget(parent)
+        , dialog(dialog)
     {
         setFixedSize(DrawSize + 1, DrawSize + 1);
         setAutoFillBackground(true);
@@ -95,7 +97,7 @@ CMixerDlg::Drawing CMixerDlg::Layout(const std::array<float, Motors>& angles, co
         Rotor rotor;
         rotor.motor = i + 1;
         rotor.centre = QPoint(BodyCentre.x() + static_cast<int>(std::sin(a) * length * drawing.scale),
-                              BodyCentre.y() - static_cast<int>(std::cos(a) * length * drawing.scale));
+            BodyCentre.y() - static_cast<int>(std::cos(a) * length * drawing.scale));
         rotor.clockwiseArrowOnLeft = i % 2 == 1;
         drawing.rotors.push_back(rotor);
     }
@@ -181,7 +183,8 @@ void CMixerDlg::ShowGeometry()
 void CMixerDlg::OnEdit(int motor, bool length)
 {
     // The mixer's edits have always taken the point only.
-    const float value = static_cast<float>(dialogs::EditNumber(GetDlgItemText(length ? LengthEdit(motor) : AngleEdit(motor)), false));
+    const float value
+        = static_cast<float>(dialogs::EditNumber(GetDlgItemText(length ? LengthEdit(motor) : AngleEdit(motor)), false));
     (length ? lengths : angles)[static_cast<std::size_t>(motor)] = value;
     known[static_cast<std::size_t>(motor)] = true;
     canvas->update();
@@ -241,12 +244,12 @@ void CMixerDlg::WriteToAutopilot()
             || modem.WriteFramFloat(y, static_cast<std::uint16_t>(560 + 4 * motor)) == ModemData::Aborted)
             return;
     }
-    modem.lastStatus = protocol.Transceive(command::ApplyMixerOrPid, nullptr, 0, std::span(modem.replyBuffer),
-                                           modem.replyLength, 150);
+    modem.lastStatus = protocol.Transceive(
+        command::ApplyMixerOrPid, nullptr, 0, std::span(modem.replyBuffer), modem.replyLength, 150);
     if (!skipped.isEmpty())
         platform::uiServices().messageBox(
-            "Nie odczytano silników " + skipped.join(", ").toStdString() + "; ich geometria nie została zapisana.", "Błąd!",
-            platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+            "Nie odczytano silników " + skipped.join(", ").toStdString() + "; ich geometria nie została zapisana.",
+            "Błąd!", platform::BoxButtons::Ok, platform::BoxIcon::Warning);
 }
 
 void CMixerDlg::DrawLayout(QWidget& target) const
@@ -262,7 +265,8 @@ void CMixerDlg::DrawLayout(QWidget& target) const
         const QPoint c = rotor.centre;
         painter.setPen(QPen(Qt::black, 1));
         painter.drawEllipse(c, r, r);
-        painter.drawText(QRect(c.x() - 4, c.y() - 6, 24, 14), Qt::AlignLeft | Qt::AlignTop, QString::number(rotor.motor));
+        painter.drawText(
+            QRect(c.x() - 4, c.y() - 6, 24, 14), Qt::AlignLeft | Qt::AlignTop, QString::number(rotor.motor));
         // The rotation arrow: two upper half-arcs joined into a head at 20° above the horizontal.
         painter.setPen(QPen(QColor(0, 90, 200), 1));
         for (double k : {0.7, 0.8}) {

@@ -22,8 +22,8 @@ public:
     static constexpr int Motors = 12;
 
     struct Rotor {
-        int motor = 0;       // 1..12
-        QPoint centre;       // in the dialog's drawing coordinates (body centre 385, 155)
+        int motor = 0; // 1..12
+        QPoint centre; // in the dialog's drawing coordinates (body centre 385, 155)
         bool clockwiseArrowOnLeft = false;
     };
     struct Drawing {

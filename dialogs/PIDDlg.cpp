@@ -28,7 +28,19 @@ namespace {
 
 using dialogs::FramField;
 
-enum Field { IdlePwm = 72, MinPwm, HoverPwm, MaxPwm, Ch6Min, Ch6Max, Ch6Variable, Ch7Min, Ch7Max, Ch7Variable, VoltageDrop };
+enum Field {
+    IdlePwm = 72,
+    MinPwm,
+    HoverPwm,
+    MaxPwm,
+    Ch6Min,
+    Ch6Max,
+    Ch6Variable,
+    Ch7Min,
+    Ch7Max,
+    Ch7Variable,
+    VoltageDrop
+};
 
 constexpr int AltitudePid = 7;
 constexpr int FilterMax = 200;
@@ -56,7 +68,7 @@ QStringList TuningVariables()
 {
     QStringList names{"Nothing"};
     const char* pids[] = {"Roll rate PID", "Roll angle PID", "Pitch rate PID", "Pitch angle PID", "Yaw rate PID",
-                          "Yaw angle PID", "Climb rate PID", "Altitude PID", "GPS speed PID", "GPS position PID"};
+        "Yaw angle PID", "Climb rate PID", "Altitude PID", "GPS speed PID", "GPS position PID"};
     const char* parameters[] = {"Proportional gain", "Integral time ", "Derivative time", "Integrator limit"};
     for (const char* pid : pids)
         for (const char* parameter : parameters)
@@ -209,8 +221,9 @@ void CPIDDlg::BuildControls()
     const int rangeIds[2][2] = {{1250, 1251}, {1254, 1259}};
     for (int channel = 0; channel < 2; ++channel) {
         const int row = 3 * channel;
-        tune->addWidget(new QLabel(channel == 0 ? "Variable modified by channel 6" : "Variable modified by channel 7", tuneBox),
-                        row, 0, 1, 4);
+        tune->addWidget(
+            new QLabel(channel == 0 ? "Variable modified by channel 6" : "Variable modified by channel 7", tuneBox),
+            row, 0, 1, 4);
         auto* combo = SetId(new QComboBox(tuneBox), comboIds[channel]);
         combo->addItems(variables);
         combo->setMaxVisibleItems(20);
@@ -247,13 +260,11 @@ void CPIDDlg::BuildControls()
     for (int mode = 0; mode < 6; ++mode)
         OnClicked(ModeIds[mode], [this, mode] { OnModeClicked(mode); });
     for (int field = IdlePwm; field <= MaxPwm; ++field)
-        OnEditChange(fields[field].editId, [this, field] {
-            fields.SetByUser(field, dialogs::EditInteger(GetDlgItemText(fields[field].editId)));
-        });
+        OnEditChange(fields[field].editId,
+            [this, field] { fields.SetByUser(field, dialogs::EditInteger(GetDlgItemText(fields[field].editId))); });
     for (int field : std::array<int, 5>{Ch6Min, Ch6Max, Ch7Min, Ch7Max, VoltageDrop})
-        OnEditChange(fields[field].editId, [this, field] {
-            fields.SetByUser(field, dialogs::EditNumber(GetDlgItemText(fields[field].editId)));
-        });
+        OnEditChange(fields[field].editId,
+            [this, field] { fields.SetByUser(field, dialogs::EditNumber(GetDlgItemText(fields[field].editId))); });
     OnSelChange(1249, [this] { OnChannelCombo(0); });
     OnSelChange(1252, [this] { OnChannelCombo(1); });
     connect(tabs, &QTabBar::currentChanged, this, [this] { OnTabChange(); });
@@ -303,7 +314,8 @@ void CPIDDlg::ReadAll()
     if (fields.Read(modem, wordOrder) == ModemData::Aborted)
         return;
     for (int i = 0; i < Pids; ++i) {
-        const int order[] = {PidField(i, 0), PidField(i, 1), PidField(i, 2), PidField(i, 3), PidField(i, 4), PidField(i, 5)};
+        const int order[]
+            = {PidField(i, 0), PidField(i, 1), PidField(i, 2), PidField(i, 3), PidField(i, 4), PidField(i, 5)};
         if (fields.Read(modem, order) == ModemData::Aborted)
             return;
         const float gain = static_cast<float>(fields[PidField(i, 4)].value);
@@ -343,7 +355,8 @@ void CPIDDlg::ShowPidGroup(int side)
     SetDlgItemText(GainLabels[side], dialogs::FormatNumber("SP gain=%.2f", fields[PidField(pid, 4)].value));
     const int filter = static_cast<int>(fields[PidField(pid, 5)].value);
     sliders[static_cast<std::size_t>(side)]->setValue(filter);
-    SetDlgItemText(SliderLabels[side], dialogs::FormatNumber("Derivative filter time = %.3f s", filter / FilterTicksPerSecond));
+    SetDlgItemText(
+        SliderLabels[side], dialogs::FormatNumber("Derivative filter time = %.3f s", filter / FilterTicksPerSecond));
 }
 
 void CPIDDlg::ShowTab()
@@ -397,7 +410,8 @@ void CPIDDlg::OnSliderMoved(int side)
     const int pid = TabPid(side);
     const int position = sliders[static_cast<std::size_t>(side)]->value();
     fields.SetByUser(PidField(pid, 5), position);
-    SetDlgItemText(SliderLabels[side], dialogs::FormatNumber("Derivative filter time = %.3f s", position / FilterTicksPerSecond));
+    SetDlgItemText(
+        SliderLabels[side], dialogs::FormatNumber("Derivative filter time = %.3f s", position / FilterTicksPerSecond));
 }
 
 void CPIDDlg::OnModeClicked(int mode)
@@ -426,7 +440,8 @@ void CPIDDlg::SaveChanged()
     };
     using OnAbort = dialogs::FramFields::OnAbort;
     for (int i = 0; i < Pids; ++i) {
-        const int order[] = {PidField(i, 0), PidField(i, 1), PidField(i, 2), PidField(i, 3), PidField(i, 5), PidField(i, 4)};
+        const int order[]
+            = {PidField(i, 0), PidField(i, 1), PidField(i, 2), PidField(i, 3), PidField(i, 5), PidField(i, 4)};
         count(fields.WriteDirty(modem, order, OnAbort::Continue));
     }
     if (modesDirty) {
@@ -452,19 +467,19 @@ void CPIDDlg::SaveChanged()
             ++failed;
         }
     }
-    const int tail[] = {IdlePwm, HoverPwm, MinPwm, MaxPwm, Ch6Min, Ch6Max, Ch6Variable, Ch7Min, Ch7Max, Ch7Variable, VoltageDrop};
+    const int tail[]
+        = {IdlePwm, HoverPwm, MinPwm, MaxPwm, Ch6Min, Ch6Max, Ch6Variable, Ch7Min, Ch7Max, Ch7Variable, VoltageDrop};
     count(fields.WriteDirty(modem, tail, OnAbort::Continue));
 
     if (written > 0) {
-        status = protocol.Transceive(command::ApplyMixerOrPid, nullptr, 0, std::span(modem.replyBuffer),
-                                     modem.replyLength, 150);
+        status = protocol.Transceive(
+            command::ApplyMixerOrPid, nullptr, 0, std::span(modem.replyBuffer), modem.replyLength, 150);
         modem.lastStatus = status;
         platform::uiServices().beep(platform::BoxIcon::Information);
     }
     if (failed > 0)
-        platform::uiServices().messageBox(
-            clocale::Format("Nie zapisano do FRAM %d wartości.", failed),
-            "Błąd!", platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+        platform::uiServices().messageBox(clocale::Format("Nie zapisano do FRAM %d wartości.", failed), "Błąd!",
+            platform::BoxButtons::Ok, platform::BoxIcon::Warning);
 }
 
 std::string CPIDDlg::ExportText(const std::string& modelName, const std::string& buildDate) const
@@ -472,17 +487,22 @@ std::string CPIDDlg::ExportText(const std::string& modelName, const std::string&
     const std::string dashes35(35, '-');
     const std::string dashes69(69, '-');
     const auto value = [this](int pid, int k) { return fields[PidField(pid, k)].value; };
-    const auto modeName = [this](int axis) { return ExportModeName(modes.ReadOk() || modesDirty ? modes.Byte(axis) : -1); };
+    const auto modeName
+        = [this](int axis) { return ExportModeName(modes.ReadOk() || modesDirty ? modes.Byte(axis) : -1); };
     std::string text = clocale::Format("Quelbrand PID settings: %s\t@ %s\n", modelName.c_str(), buildDate.c_str());
     text += dashes35 + "\n";
-    text += clocale::Format("IdlePWM  = %d us\t\t\t\t Roll PID mode = %s\n", int(fields[IdlePwm].value), modeName(0).c_str());
-    text += clocale::Format("MinPWM   = %d us\t\t\t\t Pith PID mode = %s\n", int(fields[MinPwm].value), modeName(1).c_str());
-    text += clocale::Format("HoverPWM = %d us\t\t\t\t Yaw  PID mode = %s\n", int(fields[HoverPwm].value), modeName(2).c_str());
-    text += clocale::Format("MaxPWM   = %d us\t\t\t\t Alti PID mode = %s\n", int(fields[MaxPwm].value), modeName(3).c_str());
+    text += clocale::Format(
+        "IdlePWM  = %d us\t\t\t\t Roll PID mode = %s\n", int(fields[IdlePwm].value), modeName(0).c_str());
+    text += clocale::Format(
+        "MinPWM   = %d us\t\t\t\t Pith PID mode = %s\n", int(fields[MinPwm].value), modeName(1).c_str());
+    text += clocale::Format(
+        "HoverPWM = %d us\t\t\t\t Yaw  PID mode = %s\n", int(fields[HoverPwm].value), modeName(2).c_str());
+    text += clocale::Format(
+        "MaxPWM   = %d us\t\t\t\t Alti PID mode = %s\n", int(fields[MaxPwm].value), modeName(3).c_str());
     text += dashes69 + "\n";
     const char* titles[6] = {"Roll rate PID\t\t\t\t\t Roll angle PID\n", "Pith rate PID\t\t\t\t\t Pith angle PID\n",
-                             "Yaw rate PID \t\t\t\t\t Yaw angle PID\n", "Alti rate PID\t\t\t\t\t Alti PID\n",
-                             "GPS speed X PID\t\t\t\t\t GPS position X PID\n", "GPS speed Y PID\t\t\t\t\t GPS position Y PID\n"};
+        "Yaw rate PID \t\t\t\t\t Yaw angle PID\n", "Alti rate PID\t\t\t\t\t Alti PID\n",
+        "GPS speed X PID\t\t\t\t\t GPS position X PID\n", "GPS speed Y PID\t\t\t\t\t GPS position Y PID\n"};
     for (int block = 0; block < 6; ++block) {
         const int i = TabPids[block][0];
         const int j = TabPids[block][1];
@@ -491,10 +511,10 @@ std::string CPIDDlg::ExportText(const std::string& modelName, const std::string&
         text += clocale::Format("Ti = %.4f s\t\t\t\t\t Ti = %.4f s\n", value(i, 1), value(j, 1));
         text += clocale::Format("Td = %.4f s\t\t\t\t\t Td = %.4f s\n", value(i, 2), value(j, 2));
         text += clocale::Format("Df = %.4f s\t\t\t\t\t Df = %.4f s\n", value(i, 5) / FilterTicksPerSecond,
-                                value(j, 5) / FilterTicksPerSecond);
+            value(j, 5) / FilterTicksPerSecond);
         text += clocale::Format("Il = %.1f %%\t\t\t\t\t Il = %.1f %%\n", value(i, 3), value(j, 3));
-        text += clocale::Format("SP = %.1f %s\t\t\t\t\t SP = %.3f %s\n", double(Setpoint(i)), ExportUnit(Units[i]).c_str(),
-                                double(Setpoint(j)), ExportUnit(Units[j]).c_str());
+        text += clocale::Format("SP = %.1f %s\t\t\t\t\t SP = %.3f %s\n", double(Setpoint(i)),
+            ExportUnit(Units[i]).c_str(), double(Setpoint(j)), ExportUnit(Units[j]).c_str());
         text += dashes69 + "\n";
     }
     return text;
@@ -514,8 +534,8 @@ void CPIDDlg::ExportConfig()
         modelName.clear();
     const std::string text = ExportText(modelName, __DATE__);
     QSaveFile file(QString::fromStdString(*path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) != qint64(text.size())
-        || !file.commit())
-        platform::uiServices().messageBox("Nie można zapisać pliku " + *path, "Błąd!", platform::BoxButtons::Ok,
-                                          platform::BoxIcon::Error);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(text.data(), static_cast<qint64>(text.size())) != qint64(text.size()) || !file.commit())
+        platform::uiServices().messageBox(
+            "Nie można zapisać pliku " + *path, "Błąd!", platform::BoxButtons::Ok, platform::BoxIcon::Error);
 }

@@ -66,5 +66,5 @@ private:
     QTabBar* tabs = nullptr;
     QButtonGroup* modeButtons = nullptr;
     std::array<QSlider*, 2> sliders{};
-    bool showing = false;   // values are being put on screen, not edited
+    bool showing = false; // values are being put on screen, not edited
 };

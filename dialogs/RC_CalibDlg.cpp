@@ -17,7 +17,7 @@ namespace {
 constexpr int FirstBar = 1343;
 constexpr int FirstLabel = 1351;
 constexpr std::uint16_t Centre = 1500;
-constexpr std::uint16_t RcPeriod = 17;      // 175 / 17 = 10.3 Hz
+constexpr std::uint16_t RcPeriod = 17; // 175 / 17 = 10.3 Hz
 constexpr std::uint16_t SlowestPeriod = 87; // 2 Hz
 
 } // namespace
@@ -95,8 +95,7 @@ void CRC_CalibDlg::OnTimer()
         minimum[i] = std::min(minimum[i], current[i]);
         maximum[i] = std::max(maximum[i], current[i]);
         dialogs::ShowProgress(Item<QProgressBar>(FirstBar + channel), current[i]);
-        SetDlgItemText(FirstLabel + channel,
-                       QString("Min = %1us, Max = %2us").arg(minimum[i]).arg(maximum[i]));
+        SetDlgItemText(FirstLabel + channel, QString("Min = %1us, Max = %2us").arg(minimum[i]).arg(maximum[i]));
     }
     modem.servoInputsUpdated = false;
 }

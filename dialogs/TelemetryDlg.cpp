@@ -30,17 +30,36 @@ struct Group {
     int size;
 };
 const Group GroupTable[CTelemetryDlg::ListedGroups] = {
-    {"Dane z GPS 32-bit", 17}, {"Współrzędne bazy 32-bit", 8}, {"Pomiary IMU 16-bit", 18},
-    {"Pomiary IMU 32-bit", 36}, {"Pomiary pneumatyczne 16-bit", 12}, {"Pomiary pneumatyczne. 32-bit", 24},
-    {"Pomiary temperatur 16-bit", 10}, {"Globalna pozycja 16-bit", 18}, {"Pomiary magnetometru 2 16-bit", 10},
-    {"Pomiary magnetometru 2 32-bit", 20}, {"Pomiary mocy 16-bit", 14}, {"Zarezerwowane", 1},
-    {"Pomiary temp. modułów 16-bit", 12}, {"Pomiary kanałów RC 16-bit", 16}, {"Obliczona pozycja serw 16-bit", 16},
-    {"Obliczenia IMU 32-bit", 36}, {"PIDy przechylenia 16-bit", 21}, {"PIDy pochylenia 16-bit", 21},
-    {"PIDy odchylenia 16-bit", 21}, {"PIDy wyskości 16-bit", 21}, {"PIDy położenia X 16-bit", 21},
-    {"PIDy położenia Y 16-bit", 21}, {"Wyniki wszystkich PID 16-bit", 16}, {"Wyniki detekcji modułów", 20},
-    {"Szum w pomiarach pneumatycznych", 16}, {"Szum w pomiarach inercyjnych", 24},
-    {"Szum w pomiarach magnetometru ", 12}, {"Pomiary modułu Kombrel 32-bit", 44},
-    {"Pomiary 3 testowych zmiennych 16-bit", 18}, {"Debugowanie filtru Kalmana 16-bit", 30},
+    {"Dane z GPS 32-bit", 17},
+    {"Współrzędne bazy 32-bit", 8},
+    {"Pomiary IMU 16-bit", 18},
+    {"Pomiary IMU 32-bit", 36},
+    {"Pomiary pneumatyczne 16-bit", 12},
+    {"Pomiary pneumatyczne. 32-bit", 24},
+    {"Pomiary temperatur 16-bit", 10},
+    {"Globalna pozycja 16-bit", 18},
+    {"Pomiary magnetometru 2 16-bit", 10},
+    {"Pomiary magnetometru 2 32-bit", 20},
+    {"Pomiary mocy 16-bit", 14},
+    {"Zarezerwowane", 1},
+    {"Pomiary temp. modułów 16-bit", 12},
+    {"Pomiary kanałów RC 16-bit", 16},
+    {"Obliczona pozycja serw 16-bit", 16},
+    {"Obliczenia IMU 32-bit", 36},
+    {"PIDy przechylenia 16-bit", 21},
+    {"PIDy pochylenia 16-bit", 21},
+    {"PIDy odchylenia 16-bit", 21},
+    {"PIDy wyskości 16-bit", 21},
+    {"PIDy położenia X 16-bit", 21},
+    {"PIDy położenia Y 16-bit", 21},
+    {"Wyniki wszystkich PID 16-bit", 16},
+    {"Wyniki detekcji modułów", 20},
+    {"Szum w pomiarach pneumatycznych", 16},
+    {"Szum w pomiarach inercyjnych", 24},
+    {"Szum w pomiarach magnetometru ", 12},
+    {"Pomiary modułu Kombrel 32-bit", 44},
+    {"Pomiary 3 testowych zmiennych 16-bit", 18},
+    {"Debugowanie filtru Kalmana 16-bit", 30},
 };
 
 QString FrequencyText(std::uint16_t period)
@@ -100,7 +119,8 @@ void CTelemetryDlg::BuildControls()
     auto* left = new QVBoxLayout;
     left->addWidget(new QLabel("Typ modemu", this));
     auto* modemType = SetId(new QComboBox(this), 1160);
-    modemType->addItems({"AC4868-250M 28,8kb/s", "AC4868-250M 19,2kb/s", "UART 'MOD' 57,6kb/s", "UART 'MOD' 115,2kb/s"});
+    modemType->addItems(
+        {"AC4868-250M 28,8kb/s", "AC4868-250M 19,2kb/s", "UART 'MOD' 57,6kb/s", "UART 'MOD' 115,2kb/s"});
     modemType->setCurrentIndex(3);
     modemType->setEnabled(false);
     left->addWidget(modemType);
@@ -219,8 +239,9 @@ void CTelemetryDlg::ShowLinkLoad()
     const int rate = Tab() == UsbLink ? UsbRate : ModemRates[std::max(0, Item<QComboBox>(1160)->currentIndex())];
     const bool turboOn = (turbo.ReadOk() || turboChanged) && turbo.Byte(Tab()) != 0;
     const Load load = LinkLoad(Periods(Tab()), turboOn, rate);
-    SetDlgItemText(1161, QString::fromStdString(clocale::Format("Zajetość łącza wynosi %.2f %% (%.0f b/s)",
-                                                                double(load.percent), double(load.bitsPerSecond))));
+    SetDlgItemText(1161,
+        QString::fromStdString(clocale::Format(
+            "Zajetość łącza wynosi %.2f %% (%.0f b/s)", double(load.percent), double(load.bitsPerSecond))));
     dialogs::ShowProgress(Item<QProgressBar>(1158), static_cast<int>(std::min(load.percent, 1e6f)));
 }
 

@@ -63,8 +63,8 @@ private:
     dialogs::TelemetrySession telemetry;
     // USB periods 0-15 and 16-31, then modem periods 0-15 and 16-31, in FRAM order.
     std::array<dialogs::FramBlock, 4> blocks{dialogs::FramBlock(104, 32), dialogs::FramBlock(136, 32),
-                                             dialogs::FramBlock(168, 32), dialogs::FramBlock(200, 32)};
-    dialogs::FramBlock turbo{232, 2};   // modem link, then USB link
+        dialogs::FramBlock(168, 32), dialogs::FramBlock(200, 32)};
+    dialogs::FramBlock turbo{232, 2}; // modem link, then USB link
     bool turboChanged = false;
     int rememberedRow = 0;
 

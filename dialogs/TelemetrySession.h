@@ -13,7 +13,11 @@ class TelemetrySession {
 public:
     enum class Policy { OffAtOpenOnAtClose, OnAtCloseOnly, None };
 
-    TelemetrySession(ModemData& modem, Policy policy) : modem(modem), policy(policy) {}
+    TelemetrySession(ModemData& modem, Policy policy)
+        : modem(modem)
+        , policy(policy)
+    {
+    }
 
     // Switches telemetry off when the policy says so: the box answer (0, Aborted, Ignored),
     // 0 when nothing is sent.

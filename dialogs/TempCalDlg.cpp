@@ -25,9 +25,17 @@ struct ChannelInfo {
     std::uint16_t coefL;
 };
 const ChannelInfo ChannelTable[CTempCalDlg::Channels] = {
-    {"Alti", "m/°C", 1536}, {"Speed", "(m/s)/°C", 1544}, {"Acc_X", "g/°C", 1340}, {"Acc_Y", "g/°C", 1348},
-    {"Acc_Z", "g/°C", 1356}, {"Gyr_P", "(°/s)/°C", 1364}, {"Gyr_Q", "(°/s)/°C", 1372}, {"Gyr_R", "(°/s)/°C", 1380},
-    {"Mag_X", "°/°C", 1672}, {"Mag_Y", "°/°C", 1680}, {"Mag_Z", "°/°C", 1688},
+    {"Alti", "m/°C", 1536},
+    {"Speed", "(m/s)/°C", 1544},
+    {"Acc_X", "g/°C", 1340},
+    {"Acc_Y", "g/°C", 1348},
+    {"Acc_Z", "g/°C", 1356},
+    {"Gyr_P", "(°/s)/°C", 1364},
+    {"Gyr_Q", "(°/s)/°C", 1372},
+    {"Gyr_R", "(°/s)/°C", 1380},
+    {"Mag_X", "°/°C", 1672},
+    {"Mag_Y", "°/°C", 1680},
+    {"Mag_Z", "°/°C", 1688},
 };
 
 struct OffsetInfo {
@@ -37,8 +45,12 @@ struct OffsetInfo {
 };
 // In the dialog's order, which is also the order they are saved in.
 const OffsetInfo OffsetTable[CTempCalDlg::Thermometers] = {
-    {1280, "Termocouple ref.", 1520}, {1273, "Altitude Kombrel", 1532}, {1274, "Gyroscopes PQ", 1332},
-    {1275, "Gyroscope R", 1336},      {1276, "Module pneum", 1512},     {1277, "Module IMU", 1328},
+    {1280, "Termocouple ref.", 1520},
+    {1273, "Altitude Kombrel", 1532},
+    {1274, "Gyroscopes PQ", 1332},
+    {1275, "Gyroscope R", 1336},
+    {1276, "Module pneum", 1512},
+    {1277, "Module IMU", 1328},
     {1278, "Module ADCIO", 1516},
 };
 // The offsets are read in FRAM-table order.
@@ -46,7 +58,14 @@ constexpr int OffsetReadOrder[CTempCalDlg::Thermometers] = {0, 2, 3, 1, 4, 5, 6}
 // Thermometer reading k (command 29) sets this offset.
 constexpr int ReadingToOffset[CTempCalDlg::Thermometers] = {0, 2, 3, 4, 5, 6, 1};
 
-enum PointEdit { TempLow = 1147, TempRoom = 1150, TempHigh = 1149, ValueLow = 1146, ValueRoom = 1259, ValueHigh = 1148 };
+enum PointEdit {
+    TempLow = 1147,
+    TempRoom = 1150,
+    TempHigh = 1149,
+    ValueLow = 1146,
+    ValueRoom = 1259,
+    ValueHigh = 1148
+};
 constexpr int CoefLEdit = 1254;
 constexpr int CoefHEdit = 1252;
 constexpr int SaveButton = 1156;
@@ -109,8 +128,10 @@ void CTempCalDlg::BuildControls()
 
     auto* box = new QGroupBox("Punkty kalibracji", this);
     auto* grid = new QGridLayout(box);
-    const std::pair<const char*, int> temps[3] = {{"Temp Low", TempLow}, {"Room temp ~25°C", TempRoom}, {"Temp High", TempHigh}};
-    const std::pair<const char*, int> values[3] = {{"Value at low temp", ValueLow}, {"Value at room temp", ValueRoom}, {"Value at high temp", ValueHigh}};
+    const std::pair<const char*, int> temps[3]
+        = {{"Temp Low", TempLow}, {"Room temp ~25°C", TempRoom}, {"Temp High", TempHigh}};
+    const std::pair<const char*, int> values[3]
+        = {{"Value at low temp", ValueLow}, {"Value at room temp", ValueRoom}, {"Value at high temp", ValueHigh}};
     for (int row = 0; row < 3; ++row) {
         grid->addWidget(new QLabel(temps[row].first, box), row, 0);
         grid->addWidget(Edit(box, temps[row].second), row, 1);
@@ -126,7 +147,8 @@ void CTempCalDlg::BuildControls()
     auto* fill = new QGroupBox("Dane z pomiarów", this);
     auto* fillLayout = new QGridLayout(fill);
     auto* radios = new QButtonGroup(this);
-    const std::pair<const char*, int> points[3] = {{"Low temp data", 1262}, {"Room temp data", 1263}, {"High temp data", 1264}};
+    const std::pair<const char*, int> points[3]
+        = {{"Low temp data", 1262}, {"Room temp data", 1263}, {"High temp data", 1264}};
     for (int i = 0; i < 3; ++i) {
         auto* radio = SetId(new QRadioButton(points[i].first, fill), points[i].second);
         radios->addButton(radio, i);
@@ -327,7 +349,8 @@ void CTempCalDlg::FillFromReadings(bool imu)
         if (imu) {
             std::array<float, 6> values{};
             std::array<float, 7> temperatures{};
-            if (modem.ReadImuData(values) == ModemData::Aborted || modem.ReadTemperatureData(temperatures) == ModemData::Aborted)
+            if (modem.ReadImuData(values) == ModemData::Aborted
+                || modem.ReadTemperatureData(temperatures) == ModemData::Aborted)
                 return;
             for (std::size_t i = 0; i < 6; ++i)
                 sums[i] += values[i];

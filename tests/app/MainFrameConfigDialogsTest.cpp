@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 // Each Configuration entry opens its dialog over the application's own link, which reads the
@@ -20,7 +23,8 @@ TEST(CMainFrameConfigDialogs, EachMenuEntryRunsItsDialogAgainstTheAutopilot)
     sim::LoadConfigFixture(env.commands);
     env.StartAutopilot(20);
     auto app = env.StartApp();
-    ASSERT_TRUE(apptest::WaitUntil([&] { return app->MainFrame()->GetPaneText(CMainFrame::linkPane).startsWith("Ramka"); }));
+    ASSERT_TRUE(
+        apptest::WaitUntil([&] { return app->MainFrame()->GetPaneText(CMainFrame::linkPane).startsWith("Ramka"); }));
 
     using namespace commandid;
     const std::pair<int, QString> entries[] = {
@@ -48,6 +52,36 @@ TEST(CMainFrameConfigDialogs, EachMenuEntryRunsItsDialogAgainstTheAutopilot)
         EXPECT_FALSE(env.autopilot.Requests().empty()) << title.toStdString();
     }
     EXPECT_TRUE(env.ui.boxes.empty());
+}
+
+// The FRAM dump holds every configuration field at its address, the odd-placed voltage-drop
+// float at 693 included: the dump read back equals the autopilot's image byte for byte.
+TEST(CMainFrameConfigDialogs, TheFramDumpHoldsTheConfigurationAtItsAddresses)
+{
+    apptest::Environment env;
+    sim::LoadConfigFixture(env.commands);
+    env.StartAutopilot(0);
+    auto app = env.StartApp();
+    ASSERT_TRUE(apptest::WaitUntil(
+        [&] { return app->MainFrame()->GetPaneText(CMainFrame::linkPane).startsWith("Nasłuchuje COM"); }));
+    const std::string path = (env.files / "fram.hex").string();
+    env.ui.chooseNextFile(path);
+    EXPECT_TRUE(platform::ExecuteCommand(*app->MainFrame(), commandid::SaveFram));
+
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> dump;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line.substr(6));
+        std::string word;
+        while (words >> word)
+            for (std::size_t i = 0; i + 1 < word.size(); i += 2)
+                dump.push_back(static_cast<std::uint8_t>(std::stoi(word.substr(i, 2), nullptr, 16)));
+    }
+    const auto image = env.commands.Fram();
+    ASSERT_EQ(dump.size(), image.size());
+    EXPECT_TRUE(std::equal(dump.begin(), dump.end(), image.begin()));
+    EXPECT_EQ(dump[693], image[693]);
 }
 
 } // namespace

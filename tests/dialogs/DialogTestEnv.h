@@ -59,8 +59,8 @@ protected:
         for (const auto& request : autopilot.Requests()) {
             const auto& p = request.payload;
             if ((request.command == command::ReadFram || request.command == command::WriteFram) && p.size() >= 3) {
-                texts.push_back((request.command == command::ReadFram ? "R" : "W") + std::to_string(ReadU16(p.data())) + "/"
-                                + std::to_string(p[2]));
+                texts.push_back((request.command == command::ReadFram ? "R" : "W") + std::to_string(ReadU16(p.data()))
+                    + "/" + std::to_string(p[2]));
                 continue;
             }
             std::string text = "C" + std::to_string(request.command);
@@ -85,7 +85,10 @@ protected:
         commands.SetFram(static_cast<std::uint16_t>(address), bytes);
     }
     // The next read (or write) at address fails all three attempts.
-    void FailFram(int address, bool write = false) { commands.DropFramRequests(static_cast<std::uint16_t>(address), write, 3); }
+    void FailFram(int address, bool write = false)
+    {
+        commands.DropFramRequests(static_cast<std::uint16_t>(address), write, 3);
+    }
 
     // First, so the dialogs of the derived fixtures have their application.
     QApplication& application = testsupport::QtTestApp();

@@ -9,7 +9,7 @@ using dialogs::FramFields;
 using dialogtest::DialogTest;
 using platform::BoxAnswer;
 
-class FramFieldsTest : public DialogTest {};
+class FramFieldsTest : public DialogTest { };
 
 FramField Float(std::uint16_t address)
 {
@@ -49,7 +49,7 @@ TEST_F(FramFieldsTest, ReadsMarkWhatTheyGotAndAnAbortEndsThem)
     fields.Add(Float(1280));
     fields.Add(Float(1284));
     fields.Add(Float(1288));
-    SetFramFloat(1280, 20);   // out of range: default
+    SetFramFloat(1280, 20); // out of range: default
     FailFram(1284);
     ui.answerNextBox(BoxAnswer::Abort);
     EXPECT_EQ(fields.Read(modem), ModemData::Aborted);

@@ -56,12 +56,13 @@ TEST(CIMUDlgMath, AccelerometerAndGyroscopeCalibration)
 
 TEST_F(IMUDlgTest, OpeningSwitchesTelemetryOffAndReadsTheConfiguration)
 {
-    SetFramFloat(1296, 1.5f);   // accelerometer gain Y above 1.4
-    SetFramFloat(1284, 0.5f);   // offset Y exactly at the open range's end
+    SetFramFloat(1296, 1.5f); // accelerometer gain Y above 1.4
+    SetFramFloat(1284, 0.5f); // offset Y exactly at the open range's end
     SetFramBytes(1288, {0xFF, 0xFF, 0xFF, 0xFF});
     dlg.show();
-    EXPECT_EQ(Requests(), (std::vector<std::string>{"C50:0", "R1280/4", "R1284/4", "R1288/4", "R1304/4", "R1308/4", "R1312/4",
-                                                    "R1292/4", "R1296/4", "R1300/4", "R1316/4", "R1320/4", "R1324/4", "R689/1"}));
+    EXPECT_EQ(Requests(),
+        (std::vector<std::string>{"C50:0", "R1280/4", "R1284/4", "R1288/4", "R1304/4", "R1308/4", "R1312/4", "R1292/4",
+            "R1296/4", "R1300/4", "R1316/4", "R1320/4", "R1324/4", "R689/1"}));
     EXPECT_EQ(Result(0, 1), "0.010");
     EXPECT_EQ(Result(1, 1), "0.000");
     EXPECT_EQ(Result(2, 1), "0.000");
@@ -89,7 +90,8 @@ TEST_F(IMUDlgTest, OppositeZFacesGiveTheAccelerometerAndZPlusTheGyroOffsets)
     autopilot.ClearRequests();
     Click(1139);
     Click(1230);
-    EXPECT_EQ(Requests(), (std::vector<std::string>{"W1288/4", "W1300/4", "C51:0", "W1304/4", "W1308/4", "W1312/4", "C51:0"}));
+    EXPECT_EQ(Requests(),
+        (std::vector<std::string>{"W1288/4", "W1300/4", "C51:0", "W1304/4", "W1308/4", "W1312/4", "C51:0"}));
     EXPECT_NEAR(FramFloat(1288), 0.02f, 1e-6);
     EXPECT_NEAR(FramFloat(1300), 1.0f, 1e-6);
     EXPECT_FLOAT_EQ(FramFloat(1308), -0.25f);
@@ -134,7 +136,8 @@ TEST_F(IMUDlgTest, GyroGainsFollowTheCalibrationRateAndAZeroGainIsNeverWritten)
 TEST_F(IMUDlgTest, TheRateAndGainChecksWarn)
 {
     Open();
-    const std::pair<const char*, bool> rates[] = {{"0", false}, {"50", true}, {"60", false}, {"300", false}, {"301", true}};
+    const std::pair<const char*, bool> rates[]
+        = {{"0", false}, {"50", true}, {"60", false}, {"300", false}, {"301", true}};
     for (const auto& [rate, warns] : rates) {
         ui.boxes.clear();
         if (warns)
@@ -164,7 +167,7 @@ TEST_F(IMUDlgTest, TheCheckBoxKeepsTheOtherBitsAndNeverWritesAByteItCouldNotRead
     EXPECT_EQ(Requests(), std::vector<std::string>{"R689/1"});
     EXPECT_FALSE(dlg.Item<QCheckBox>(1341)->isChecked());
     EXPECT_EQ(FramByte(689), 0xA4);
-    Click(1341);   // the byte reads now
+    Click(1341); // the byte reads now
     EXPECT_EQ(FramByte(689), 0xA5);
 }
 
@@ -179,7 +182,8 @@ TEST_F(IMUDlgTest, InitialisationWritesZerosAndOnes)
 {
     Open();
     Click(1231);
-    EXPECT_EQ(Requests(), (std::vector<std::string>{"W1280/4", "W1284/4", "W1288/4", "W1292/4", "W1296/4", "W1300/4", "C51:0"}));
+    EXPECT_EQ(Requests(),
+        (std::vector<std::string>{"W1280/4", "W1284/4", "W1288/4", "W1292/4", "W1296/4", "W1300/4", "C51:0"}));
     EXPECT_EQ(FramFloat(1284), 0.0f);
     EXPECT_EQ(FramFloat(1296), 1.0f);
 }

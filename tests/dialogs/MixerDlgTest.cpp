@@ -42,8 +42,8 @@ protected:
 
 TEST_F(MixerDlgTest, OpeningReadsTheTwelveArms)
 {
-    SetFramFloat(516, 0);      // motor 2: X exactly 0 is an absent motor, whatever Y says
-    SetFramFloat(520, 1e-6f);  // motor 3 at 90°
+    SetFramFloat(516, 0); // motor 2: X exactly 0 is an absent motor, whatever Y says
+    SetFramFloat(520, 1e-6f); // motor 3 at 90°
     SetFramFloat(568, 200);
     dlg.show();
     EXPECT_EQ(Requests(), ExpectedReads());
@@ -76,7 +76,7 @@ TEST_F(MixerDlgTest, APresetIsSavedAsArmComponentsThenApplied)
     EXPECT_NEAR(FramFloat(560), 176.78f, 0.01);
     EXPECT_EQ(FramFloat(528), 0.0f);
 
-    ChoosePreset(1);   // "Quadrokopter +": motor 2 at exactly 90°
+    ChoosePreset(1); // "Quadrokopter +": motor 2 at exactly 90°
     Click(1318);
     Click(1125);
     EXPECT_EQ(Text(1299), "90.0");
@@ -107,7 +107,8 @@ TEST_F(MixerDlgTest, MotorsNeverReadAreNotWritten)
     EXPECT_EQ(requests[5], "W568/4");
     EXPECT_EQ(requests[6], "C55");
     ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_EQ(ui.boxes[1].text, "Nie odczytano silników 4, 5, 6, 7, 8, 9, 10, 11, 12; ich geometria nie została zapisana.");
+    EXPECT_EQ(
+        ui.boxes[1].text, "Nie odczytano silników 4, 5, 6, 7, 8, 9, 10, 11, 12; ich geometria nie została zapisana.");
     EXPECT_NEAR(FramFloat(524), 176.78f, 0.01) << "motor 4 kept its stored arm";
 }
 

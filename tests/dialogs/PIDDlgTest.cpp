@@ -57,32 +57,32 @@ TEST_F(PIDDlgTest, OpeningReadsEveryFieldInItsOrderAndShowsTheRollTab)
 {
     dlg.show();
     EXPECT_EQ(Requests(), ExpectedReadAll());
-    EXPECT_EQ(Text(1198), "0.5000");    // roll rate Kp
-    EXPECT_EQ(Text(1201), "1.5000");    // roll angle Kp (PID 4)
+    EXPECT_EQ(Text(1198), "0.5000"); // roll rate Kp
+    EXPECT_EQ(Text(1201), "1.5000"); // roll angle Kp (PID 4)
     EXPECT_EQ(Text(1202), "20.0");
-    EXPECT_EQ(Text(1207), "50.00");     // SP gain 0.5
+    EXPECT_EQ(Text(1207), "50.00"); // SP gain 0.5
     EXPECT_EQ(Text(1267), "SP gain=0.50");
     EXPECT_EQ(Text(1257), "Setpoint at full stick in [°/s]");
     EXPECT_EQ(Text(1258), "Setpoint at full stick in [°]");
-    EXPECT_EQ(Text(1272), "Derivative filter time = 0.057 s");   // 10 / 175
+    EXPECT_EQ(Text(1272), "Derivative filter time = 0.057 s"); // 10 / 175
     EXPECT_EQ(dlg.Item<QSlider>(1269)->value(), 14);
     EXPECT_EQ(Text(1241), "1150");
     EXPECT_EQ(Text(1359), "1100");
     EXPECT_EQ(Text(1260), "5.8");
     EXPECT_EQ(dlg.Item<QComboBox>(1249)->currentText(), "Roll rate PID: Proportional gain");
     EXPECT_EQ(dlg.Item<QComboBox>(1252)->currentText(), "Hover PPM");
-    EXPECT_TRUE(ButtonOf(1237)->isChecked());   // roll "Stable"
+    EXPECT_TRUE(ButtonOf(1237)->isChecked()); // roll "Stable"
     EXPECT_EQ(dlg.Item<QComboBox>(1249)->count(), 50);
     EXPECT_EQ(dlg.Item<QComboBox>(1249)->itemText(2), "Roll rate PID: Integral time ");
 }
 
 TEST_F(PIDDlgTest, OutOfRangeAndErasedValuesShowTheirDefaults)
 {
-    SetFramFloat(768, 2000);                                  // Kp above 1000
-    SetFramFloat(780, 150);                                   // Il above 100
-    SetFramFloat(992, 0);                                     // SP gain below 0.0001
-    SetFramBytes(768 + 16 * 4, {0xFF, 0xFF, 0xFF, 0xFF});     // erased: NaN
-    SetFramFloat(992 + 4 * 7, 0);                             // altitude SP gain
+    SetFramFloat(768, 2000); // Kp above 1000
+    SetFramFloat(780, 150); // Il above 100
+    SetFramFloat(992, 0); // SP gain below 0.0001
+    SetFramBytes(768 + 16 * 4, {0xFF, 0xFF, 0xFF, 0xFF}); // erased: NaN
+    SetFramFloat(992 + 4 * 7, 0); // altitude SP gain
     dlg.show();
     EXPECT_EQ(Text(1198), "1.0000");
     EXPECT_EQ(Text(1202), "23.0");
@@ -103,8 +103,8 @@ TEST_F(PIDDlgTest, SaveWithoutChangesWritesNothing)
 TEST_F(PIDDlgTest, SaveWritesOnlyTheEditedValuesThenAppliesThem)
 {
     Open();
-    TypeInto(dlg.GetDlgItem(1198), "0,75");           // decimal comma
-    TypeInto(dlg.GetDlgItem(1208), "40");             // roll angle setpoint: gain 0.4
+    TypeInto(dlg.GetDlgItem(1198), "0,75"); // decimal comma
+    TypeInto(dlg.GetDlgItem(1208), "40"); // roll angle setpoint: gain 0.4
     dlg.Item<QSlider>(1270)->setValue(35);
     TypeInto(dlg.GetDlgItem(1248), "1950");
     TypeInto(dlg.GetDlgItem(1260), "6,5");
@@ -131,10 +131,10 @@ TEST_F(PIDDlgTest, PositionAndSpeedModesAreWrittenForRollAndPitchTogether)
         std::vector<int> bytes;
     };
     const Case cases[] = {
-        {0, 1355, {5, 5, 2, 1}},    // "GPS position" on Roll
-        {1, 1256, {4, 4, 2, 1}},    // "GPS speed" on Pitch while roll is Stable
-        {5, 1236, {3, 2, 2, 1}},    // "Acro" on PosY changes the pitch byte
-        {3, 1354, {3, 3, 2, 0}},    // "Reg OFF" on Alti
+        {0, 1355, {5, 5, 2, 1}}, // "GPS position" on Roll
+        {1, 1256, {4, 4, 2, 1}}, // "GPS speed" on Pitch while roll is Stable
+        {5, 1236, {3, 2, 2, 1}}, // "Acro" on PosY changes the pitch byte
+        {3, 1354, {3, 3, 2, 0}}, // "Reg OFF" on Alti
     };
     for (const Case& c : cases) {
         sim::LoadConfigFixture(commands);
@@ -149,15 +149,15 @@ TEST_F(PIDDlgTest, PositionAndSpeedModesAreWrittenForRollAndPitchTogether)
 TEST_F(PIDDlgTest, ModeButtonsEnableTheGroupsAndPositionTabsShowTheRollByte)
 {
     Open();
-    ButtonOf(1236)->click();    // Acro
+    ButtonOf(1236)->click(); // Acro
     EXPECT_TRUE(dlg.GetDlgItem(1198)->isEnabled());
     EXPECT_FALSE(dlg.GetDlgItem(1201)->isEnabled());
-    ButtonOf(1255)->click();    // Manual
+    ButtonOf(1255)->click(); // Manual
     EXPECT_FALSE(dlg.GetDlgItem(1198)->isEnabled());
-    dlg.Item<QTabBar>(1197)->setCurrentIndex(4);   // PosX follows the roll byte, now Manual
+    dlg.Item<QTabBar>(1197)->setCurrentIndex(4); // PosX follows the roll byte, now Manual
     EXPECT_TRUE(ButtonOf(1255)->isChecked());
     EXPECT_FALSE(dlg.GetDlgItem(1198)->isEnabled());
-    EXPECT_EQ(Text(1198), "2.5000");    // PID 8
+    EXPECT_EQ(Text(1198), "2.5000"); // PID 8
 }
 
 TEST_F(PIDDlgTest, AModeChangeIsNotWrittenWhenTheModesCouldNotBeRead)
@@ -196,7 +196,7 @@ TEST_F(PIDDlgTest, FailedWritesAreCountedAndReportedOnceAfterTheSave)
     dlg.Item<QSlider>(1270)->setValue(50);
     FailFram(768, true);
     FailFram(960, true);
-    ui.answerNextBox(BoxAnswer::Abort);   // an Abort does not stop the save
+    ui.answerNextBox(BoxAnswer::Abort); // an Abort does not stop the save
     ui.answerNextBox(BoxAnswer::Ok);
     TypeInto(dlg.GetDlgItem(1241), "1200");
     ButtonOf(1203)->click();
@@ -205,6 +205,15 @@ TEST_F(PIDDlgTest, FailedWritesAreCountedAndReportedOnceAfterTheSave)
     EXPECT_EQ(ui.boxes[0].text, "Błąd zapisu do FRAM pod adresem: 0x300");
     EXPECT_EQ(ui.boxes[1].text, "Nie zapisano do FRAM 2 wartości.");
     EXPECT_EQ(Requests().back(), "C55");
+}
+
+TEST_F(PIDDlgTest, EnterInAnEditPressesNoButton)
+{
+    Open();
+    TypeInto(dlg.GetDlgItem(1198), "3");
+    QTest::keyClick(dlg.GetDlgItem(1198), Qt::Key_Return);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(Requests().empty()) << "no default button may write to the autopilot";
 }
 
 TEST_F(PIDDlgTest, ClosingSwitchesTelemetryOn)
@@ -219,7 +228,7 @@ TEST_F(PIDDlgTest, ClosingSwitchesTelemetryOn)
 
 TEST_F(PIDDlgTest, ExportWritesTheGoldenFileWithUnsavedEdits)
 {
-    SetFramBytes(973, {9});   // a pitch mode no name stands for
+    SetFramBytes(973, {9}); // a pitch mode no name stands for
     Open();
     TypeInto(dlg.GetDlgItem(1199), "0,125");
     const std::string path = (dir.Com(0) + "-Config_PID.txt");
@@ -233,7 +242,7 @@ TEST_F(PIDDlgTest, ExportWritesTheGoldenFileWithUnsavedEdits)
     ASSERT_NE(firstLineEnd, std::string::npos);
     // The library's build date in the compiler's form, e.g. "Oct 29 2013" or "Dec  5 2026".
     EXPECT_TRUE(std::regex_match(text.substr(0, firstLineEnd),
-                                 std::regex("Quelbrand PID settings: QBR sim\t@ [A-Z][a-z]{2} [ 123][0-9] [0-9]{4}")))
+        std::regex("Quelbrand PID settings: QBR sim\t@ [A-Z][a-z]{2} [ 123][0-9] [0-9]{4}")))
         << text.substr(0, firstLineEnd);
     EXPECT_EQ(text.substr(firstLineEnd), golden.substr(golden.find('\n')));
     EXPECT_EQ(text.find('\r'), std::string::npos);

@@ -55,9 +55,10 @@ protected:
 
 TEST_F(MagnCalibDlgTest, TheResultsComeFromTheBlockOfTheExternalGpsModule)
 {
-    SetFramFloat(1760, 12.0f);   // a gain outside 0.1..10
+    SetFramFloat(1760, 12.0f); // a gain outside 0.1..10
     dlg.show();
-    EXPECT_EQ(Requests(), (std::vector<std::string>{"C32", "R1756/4", "R1760/4", "R1764/4", "R1768/4", "R1772/4", "R1776/4"}));
+    EXPECT_EQ(Requests(),
+        (std::vector<std::string>{"C32", "R1756/4", "R1760/4", "R1764/4", "R1768/4", "R1772/4", "R1776/4"}));
     EXPECT_EQ(Cell(0, 3), "1.050");
     EXPECT_EQ(Cell(1, 3), "1.000");
     EXPECT_EQ(Cell(2, 4), "-20.50");
@@ -69,7 +70,8 @@ TEST_F(MagnCalibDlgTest, TheResultsComeFromTheBlockOfTheExternalGpsModule)
         {20, {"C32"}},
     };
     for (const auto& [type, requests] : cases) {
-        commands.SetFixedReply(command::ReadModuleIds, std::vector<std::uint8_t>{5, 1, 11, static_cast<std::uint8_t>(type), 20, 0, 0});
+        commands.SetFixedReply(
+            command::ReadModuleIds, std::vector<std::uint8_t>{5, 1, 11, static_cast<std::uint8_t>(type), 20, 0, 0});
         autopilot.ClearRequests();
         dlg.ReloadConfiguration();
         EXPECT_EQ(Requests(), requests) << type;
@@ -90,7 +92,7 @@ TEST_F(MagnCalibDlgTest, StepsAndLeaving)
     EXPECT_EQ(requests[1], "C53:7");
     EXPECT_EQ(requests[2], "C32");
     autopilot.ClearRequests();
-    dlg.reject();   // Esc or the close box
+    dlg.reject(); // Esc or the close box
     EXPECT_TRUE(Requests().empty());
     dlg.show();
     autopilot.ClearRequests();

@@ -47,11 +47,9 @@ TEST(CTelemetryDlgLoad, LinkLoadInSinglePrecision)
         const char* text;
     };
     const Case cases[] = {
-        {0, 0, false, 500000, "0.00 % (0 b/s)"},
-        {0, 0, true, 500000, "2.28 % (11375 b/s)"},
-        {0, 0, true, 115200, "9.87 % (11375 b/s)"},
-        {0, 1, false, 2880, "1276.04 % (36750 b/s)"},
-        {31, 175, false, 500000, "0.01 % (40 b/s)"},   // an unlisted group counts its 4 bytes
+        {0, 0, false, 500000, "0.00 % (0 b/s)"}, {0, 0, true, 500000, "2.28 % (11375 b/s)"},
+        {0, 0, true, 115200, "9.87 % (11375 b/s)"}, {0, 1, false, 2880, "1276.04 % (36750 b/s)"},
+        {31, 175, false, 500000, "0.01 % (40 b/s)"}, // an unlisted group counts its 4 bytes
     };
     for (const Case& c : cases) {
         std::array<std::uint16_t, CTelemetryDlg::Groups> periods{};
@@ -77,14 +75,14 @@ TEST_F(TelemetryDlgTest, OpeningReadsTheFourBlocksAndTheTurboBytes)
     EXPECT_EQ(dlg.GetDlgItemText(1161).toStdString(), "Zajetość łącza wynosi 13.06 % (15050 b/s)");
     EXPECT_EQ(dlg.Item<QProgressBar>(1158)->value(), 13);
     dlg.Item<QTabBar>(1157)->setCurrentIndex(1);
-    EXPECT_EQ(dlg.Item<QComboBox>(1282)->currentIndex(), 1);   // USB turbo on
+    EXPECT_EQ(dlg.Item<QComboBox>(1282)->currentIndex(), 1); // USB turbo on
     EXPECT_EQ(dialogs::Cell(List(), 13, 3), "0");
 }
 
 TEST_F(TelemetryDlgTest, TheFrequencyEntryStoresItsOwnDivisor)
 {
-    const std::pair<const char*, int> cases[] = {
-        {"58.33 Hz", 3}, {"17.50 Hz", 10}, {"21.88 Hz", 8}, {"29.17 Hz", 6}, {"0.01 Hz", 20000}, {"0 Hz", 0}};
+    const std::pair<const char*, int> cases[]
+        = {{"58.33 Hz", 3}, {"17.50 Hz", 10}, {"21.88 Hz", 8}, {"29.17 Hz", 6}, {"0.01 Hz", 20000}, {"0 Hz", 0}};
     Open();
     for (const auto& [text, period] : cases) {
         ChooseRow(5);
@@ -94,7 +92,8 @@ TEST_F(TelemetryDlgTest, TheFrequencyEntryStoresItsOwnDivisor)
     }
     ChooseFrequency("21.88 Hz");
     Click(platform::Dialog::IdOk);
-    EXPECT_EQ(Requests(), (std::vector<std::string>{"W104/32", "W136/32", "W168/32", "W200/32", "W232/2", "C54", "C50:1"}));
+    EXPECT_EQ(
+        Requests(), (std::vector<std::string>{"W104/32", "W136/32", "W168/32", "W200/32", "W232/2", "C54", "C50:1"}));
     EXPECT_EQ(FramWord(168 + 2 * 5), 8);
     EXPECT_EQ(FramWord(104), 35) << "the USB link kept its periods";
 }
@@ -103,7 +102,7 @@ TEST_F(TelemetryDlgTest, TheLoadBarStopsAtItsMaximum)
 {
     Open();
     auto* modemType = dlg.Item<QComboBox>(1160);
-    modemType->setCurrentIndex(0);   // "AC4868-250M 28,8kb/s", counted as 2880 b/s
+    modemType->setCurrentIndex(0); // "AC4868-250M 28,8kb/s", counted as 2880 b/s
     emit modemType->activated(0);
     EXPECT_EQ(dlg.GetDlgItemText(1161).toStdString(), "Zajetość łącza wynosi 522.57 % (15050 b/s)");
     EXPECT_EQ(dlg.Item<QProgressBar>(1158)->value(), 100);

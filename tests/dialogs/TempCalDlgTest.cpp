@@ -48,11 +48,11 @@ TEST(CTempCalDlgMath, Coefficients)
 
 TEST_F(TempCalDlgTest, OpeningReadsCoefficientsThenOffsets)
 {
-    SetFramFloat(1540, 7.5f);   // outside -5..5
+    SetFramFloat(1540, 7.5f); // outside -5..5
     dlg.show();
     std::vector<std::string> expected = {"C50:0"};
     for (int address : {1536, 1540, 1544, 1548, 1340, 1344, 1348, 1352, 1356, 1360, 1364, 1368, 1372, 1376, 1380, 1384,
-                        1672, 1676, 1680, 1684, 1688, 1692, 1520, 1332, 1336, 1532, 1512, 1328, 1516})
+             1672, 1676, 1680, 1684, 1688, 1692, 1520, 1332, 1336, 1532, 1512, 1328, 1516})
         expected.push_back("R" + std::to_string(address) + "/4");
     EXPECT_EQ(Requests(), expected);
     EXPECT_EQ(Text(1254), "-3.000e-02");
@@ -91,13 +91,13 @@ TEST_F(TempCalDlgTest, ThermometerOffsetsFromTheirMeansInsideTheirRange)
     commands.SetFixedReply(command::ReadThermometers, Floats({30, 80, 0, 26, -40, 27, 28}));
     Click(1139);
     EXPECT_GE(AllRequests().size(), 20u);
-    EXPECT_EQ(Text(1280), "5.00");    // reading 0: "Termocouple ref."
+    EXPECT_EQ(Text(1280), "5.00"); // reading 0: "Termocouple ref."
     EXPECT_EQ(Text(1274), "0.25") << "80 is out";
     EXPECT_EQ(Text(1275), "0.25") << "0 is out";
     EXPECT_EQ(Text(1276), "1.00");
     EXPECT_EQ(Text(1277), "0.25") << "-40 is out";
     EXPECT_EQ(Text(1278), "2.00");
-    EXPECT_EQ(Text(1273), "3.00");    // reading 6: "Altitude Kombrel"
+    EXPECT_EQ(Text(1273), "3.00"); // reading 6: "Altitude Kombrel"
     autopilot.ClearRequests();
     Click(1156);
     EXPECT_EQ(Requests(), (std::vector<std::string>{"W1520/4", "W1532/4", "W1512/4", "W1516/4", "C52:0", "C51:0"}));
@@ -107,10 +107,10 @@ TEST_F(TempCalDlgTest, LiveReadingsFillThePointOfTheChosenTemperature)
 {
     Open();
     commands.SetFixedReply(command::ReadPneumaticValues, Floats({120, 15, 10}));
-    Click(1261);   // low point
+    Click(1261); // low point
     dlg.Item<QAbstractButton>(1263)->click();
     commands.SetFixedReply(command::ReadPneumaticValues, Floats({119.5f, 15.5f, 25}));
-    Click(1261);   // room point
+    Click(1261); // room point
     EXPECT_GE(AllRequests().size(), 128u);
     EXPECT_EQ(Text(1147), "10.00");
     EXPECT_EQ(Text(1259), "119.500");
@@ -123,14 +123,14 @@ TEST_F(TempCalDlgTest, LiveReadingsFillThePointOfTheChosenTemperature)
 TEST_F(TempCalDlgTest, OkSavesResetsTheModesAndSwitchesTelemetryOn)
 {
     Open();
-    Click(1184);   // Init: every coefficient 0, written on save
+    Click(1184); // Init: every coefficient 0, written on save
     Click(platform::Dialog::IdOk);
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 22u + 4);
     EXPECT_EQ(requests.front(), "W1536/4");
     // The save's modes, then the reset of both (its 51 shown once), then telemetry on.
     EXPECT_EQ(std::vector<std::string>(requests.end() - 4, requests.end()),
-              (std::vector<std::string>{"C52:0", "C51:0", "C52:0", "C50:1"}));
+        (std::vector<std::string>{"C52:0", "C51:0", "C52:0", "C50:1"}));
     EXPECT_EQ(FramFloat(1692), 0.0f);
 }
 
