@@ -13,6 +13,7 @@
 #include "dialogs/PropertiesPanelConfigDlg.h"
 #include "dialogs/TimeSlotDlg.h"
 #include "dialogs/VoiceMessagesDlg.h"
+#include "view2d/TransformCache.h"
 
 void CMainFrame::RegisterLinkToolCommands()
 {
@@ -45,8 +46,14 @@ void CMainFrame::RegisterLinkToolCommands()
         OpenModem();
     });
     OnCommand(FftConfigDialog, [this] {
+        fftw3::TransformCache& cache = *app.fftCache;
         CFFTConfigDlg dialog(app.settings, this);
-        dialog.DoModal();
+        dialog.SetCacheUsage(static_cast<std::uint64_t>(cache.bytes()), static_cast<std::uint64_t>(cache.count()));
+        if (dialog.DoModal() == platform::Dialog::IdOk) {
+            // The new limits apply at once: excess transforms go now, not at the next spectrum.
+            cache.ResetLimits();
+            cache.Trim();
+        }
     });
     OnCommand(FirmwareDialog, [this] {
         CFirmwareDlg dialog(app.modemData, app.protocol, this);

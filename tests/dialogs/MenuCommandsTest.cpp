@@ -1,6 +1,8 @@
 #include "app/MainFrame.h"
 #include "app/QBRGSApp.h"
 #include "app/Resource.h"
+#include "config/SettingsTree.h"
+#include "view2d/TransformCache.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScriptedUiServices.h"
@@ -10,6 +12,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +78,48 @@ TEST(LinkToolMenuCommands, OpenTheirDialogsAndLeaveTheLinkRunning)
         app.ExitInstance();
     }
     autopilot.Stop();
+    ::unsetenv("QBRGS_SERIAL_DIR");
+}
+
+} // namespace
+
+namespace {
+
+// The FFT dialog shows what the application's cache holds, and its OK applies the new limits
+// to that cache at once.
+TEST(LinkToolMenuCommands, FftDialogShowsTheCacheAndItsOkTrimsItToTheNewLimits)
+{
+    testsupport::QtTestApp();
+    testsupport::TempConfigHome home;
+    testsupport::TempFolder serialDir;
+    ::setenv("QBRGS_SERIAL_DIR", serialDir.path().c_str(), 1);
+    testsupport::ScriptedUiServices ui;
+    {
+        if (!CQBRGSApp::ProbeOpenGL())
+            ui.answerNextBox(platform::BoxAnswer::Ok);
+        CQBRGSApp app;
+        ASSERT_TRUE(app.InitInstance({}));
+        for (int n : {1024, 2048, 4096})
+            app.fftCache->Get(n);
+        app.fftCache->Trim();
+        ASSERT_EQ(app.fftCache->count(), 3);
+
+        QString entriesShown;
+        QMetaObject::invokeMethod(
+            qApp, [&entriesShown] {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                entriesShown = dialog->findChild<QLineEdit*>("1332")->text();
+                dialog->findChild<QLineEdit*>("1330")->setText("1");
+                dialog->findChild<QPushButton*>("1")->click();
+            },
+            Qt::QueuedConnection);
+        EXPECT_TRUE(app.MainFrame()->ExecuteCommand(commandid::FftConfigDialog));
+        EXPECT_EQ(entriesShown, "3");
+        EXPECT_EQ(GetSettingUInt("FFT/Cache/MaxEntriesCount", app.settings, 0), 1u);
+        EXPECT_LE(app.fftCache->count(), 1);
+        app.ExitInstance();
+    }
     ::unsetenv("QBRGS_SERIAL_DIR");
 }
 
