@@ -46,7 +46,7 @@ CReadingsWnd::~CReadingsWnd() = default;
 
 int CReadingsWnd::ClientWidth() const
 {
-    return width() - (scrollBar->isVisible() ? scrollBar->width() : 0);
+    return width() - (scrollBar->isHidden() ? 0 : scrollBar->width());
 }
 
 int CReadingsWnd::ScrollPos() const
@@ -239,6 +239,8 @@ void CReadingsWnd::UpdateScrollBar(std::optional<int> position)
     scrollBar->setPageStep(std::max(1, page));
     scrollBar->setRange(0, std::max(0, treeHeight - page));
     scrollBar->setValue(keep);
+    // As a window's own scroll bar does, it shows only while there is something to scroll.
+    scrollBar->setHidden(scrollBar->maximum() == 0);
     update();
 }
 

@@ -167,10 +167,9 @@ protected:
 
 TEST_F(ReadingsPane, ShowsTheActiveViewsCursorsAndPlotsInTheCLocale)
 {
-    auto* dock = app->MainFrame()->findChild<QDockWidget*>();
     ASSERT_TRUE(app->MainFrame()->findChild<readings::CReadingsPane*>());
     auto* tabs = app->MainFrame()->findChild<QTabWidget*>("1");
-    ASSERT_TRUE(tabs && dock);
+    ASSERT_TRUE(tabs);
     EXPECT_EQ(tabs->tabText(0), "Readings");
     EXPECT_EQ(tabs->tabPosition(), QTabWidget::South);
 
@@ -225,8 +224,11 @@ TEST_F(ReadingsPane, ShowsTheActiveViewsCursorsAndPlotsInTheCLocale)
 
     if (std::getenv("QBRGS_SCREENSHOT_DIR")) {
         alti->SetColumnText(2, column2);
-        dock->resize(dock->width(), 200);
-        QApplication::processEvents();
+        auto* readingsDock = qobject_cast<QDockWidget*>(tabs->parentWidget()->parentWidget());
+        ASSERT_TRUE(readingsDock);
+        readingsDock->setMinimumHeight(190);
+        WaitUntil([&] { return wnd.height() > 120 && wnd.width() > 1000; });
+        WaitUntil([] { return false; }, std::chrono::milliseconds(300));   // the frame settles
         KeepScreenshot(app->MainFrame()->grab().toImage(), "readings-frame");
         KeepScreenshot(wnd.grab().toImage(), "readings-pane");
     }
