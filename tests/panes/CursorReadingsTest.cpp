@@ -97,6 +97,13 @@ TEST(ValueAt, AVariableTheSetLacksIsMissing)
     const auto two = Samples({{1.0, 10.0}, {2.0, 20.0}});
     EXPECT_TRUE(logger::IsMissing(ValueAt(*two, -1, 1.5)));
     EXPECT_DOUBLE_EQ(ValueAt(*two, 7, 1.5), 0.0);   // an index beyond every record: no sample
+
+    logger::RecordSet timeless;   // no "Local time": no sample has a time to compare
+    const int alti = timeless.AddVariable("Alti", false);
+    logger::Record record;
+    logger::SetRecordValue(record.values, alti, 5.0);
+    timeless.AddRecord(record);
+    EXPECT_DOUBLE_EQ(ValueAt(timeless, alti, 1.0), 0.0);
 }
 
 TEST(PushItemUpdater, ShowsBothCursorsAndTheirSignedDifference)
