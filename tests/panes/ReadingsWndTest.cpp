@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 #include "app/QBRGSApp.h"
 #include "app/QBRGSDoc.h"
+#include "app/Resource.h"
 #include "panes/CursorReadings.h"
 #include "panes/ReadingsPane.h"
 #include "panes/ReadingsWnd.h"
@@ -333,4 +334,41 @@ TEST_F(ReadingsPane, LetsGoOfAClosedDocumentAndForgetsItsViews)
         app->activeView.Set(again);
     }
     EXPECT_EQ(wnd.RememberedViews(), before);
+}
+
+TEST(ReadingsPaneLive, FollowsTheOnlineDocumentOfTheSimulatedAutopilot)
+{
+    Environment env;
+    env.StartAutopilot(100);
+    auto app = env.StartApp();
+    CMainFrame& frame = *app->MainFrame();
+    frame.resize(1200, 800);
+    view2d::CView2D* view = ActiveView(*app);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(WaitUntil([&] { return app->activeView.Get() == view; }));
+    ASSERT_TRUE(WaitUntil([&] { return frame.GetPaneText(CMainFrame::linkPane).startsWith("Ramka "); }));
+    ASSERT_TRUE(frame.ExecuteCommand(commandid::ToggleOnline));
+    const logger::RecordSet& set = *view->GetDocument()->pack()->recordSet;
+    ASSERT_TRUE(WaitUntil([&] { return set.RecordCount() >= 200 && set.GetVariableIndex("Speed") >= 0; }));
+
+    view->SetLayout(*FlightLayout(set));
+    const auto [first, last] = set.GetTimeRange();
+    view->GetDocument()->SetCursors(first + 0.5, last);
+    CReadingsWnd& wnd = Readings(*app);
+    ASSERT_EQ(wnd.PlotRows().size(), 3u);
+    wnd.resize(1000, 200);
+    wnd.grab();
+    const int speed = set.GetVariableIndex("Speed");
+    EXPECT_EQ(wnd.PlotRows()[1]->ColumnText(1), readings::FormatFloat(readings::ValueAt(set, speed, first + 0.5)));
+    EXPECT_EQ(wnd.PlotRows()[1]->ColumnText(2), readings::FormatFloat(readings::ValueAt(set, speed, last)));
+    const std::shared_ptr<DisplayItem> byPosition = wnd.Root()->GetChild(1)->GetChild(0);
+    EXPECT_EQ(byPosition->ColumnText(2), readings::FormatInt(static_cast<int>(set.LowerBound(set.Filtered().size(), last))));
+
+    if (std::getenv("QBRGS_SCREENSHOT_DIR")) {
+        auto* tabs = frame.findChild<QTabWidget*>("1");
+        qobject_cast<QDockWidget*>(tabs->parentWidget()->parentWidget())->setMinimumHeight(190);
+        WaitUntil([] { return false; }, std::chrono::milliseconds(500));
+        KeepScreenshot(frame.grab().toImage(), "readings-live");
+    }
+    ASSERT_TRUE(frame.ExecuteCommand(commandid::ToggleOnline));
 }
