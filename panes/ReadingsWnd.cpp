@@ -61,12 +61,13 @@ void CReadingsWnd::InvalidateClient(const QRect& rect)
 
 std::uint64_t CReadingsWnd::ViewId(platform::View* view)
 {
+    // Ids are never reused, so a view made where a closed one lived is never taken for it.
+    static std::uint64_t nextViewId = 1;
     const QVariant known = view->property(viewIdProperty);
     if (known.isValid())
         return known.toULongLong();
     const std::uint64_t id = nextViewId++;
     view->setProperty(viewIdProperty, QVariant::fromValue<qulonglong>(id));
-    connect(view, &QObject::destroyed, this, [this, id] { ForgetView(id); });
     return id;
 }
 
@@ -126,6 +127,7 @@ void CReadingsWnd::GetLayoutForView(platform::View* view)
     layout->viewId = id;
     layout->document = viewDocument;
     layouts[id] = layout;
+    connect(view, &QObject::destroyed, this, [this, id] { ForgetView(id); });
 }
 
 void CReadingsWnd::Rebuild(platform::View* view)

@@ -100,7 +100,6 @@ private:
     boost::signals2::scoped_connection layoutChangedConnection;
     boost::signals2::scoped_connection documentClosingConnection;
     std::map<std::uint64_t, std::shared_ptr<Layout>> layouts;
-    std::uint64_t nextViewId = 1;
 };
 
 } // namespace readings
