@@ -245,6 +245,12 @@ TEST_F(ReadingsPane, SwitchingViewsRestoresSplittersScrollAndOpenGroups)
     QApplication::processEvents();
     EXPECT_EQ(wnd.ScrollBar()->maximum(), 112 - 60);
 
+    // The resize cursor shows within 7 pixels of a splitter.
+    Send(wnd, QEvent::MouseMove, {107, 30});
+    EXPECT_EQ(wnd.cursor().shape(), Qt::SizeHorCursor);
+    Send(wnd, QEvent::MouseMove, {108, 30});
+    EXPECT_EQ(wnd.cursor().shape(), Qt::ArrowCursor);
+
     // Splitter 2 dragged from 203 to 210; splitter 3 grabbed and the drag cancelled.
     Send(wnd, QEvent::MouseButtonPress, {203, 30});
     Send(wnd, QEvent::MouseMove, {260, 30});
