@@ -521,8 +521,8 @@ void PlotRenderer::DrawSpectrum(QPainter& painter, const DrawDesc& desc, int top
     painter.setFont(style_.font);
     const QFontMetrics metrics(style_.font, painter.device());
     const int l = top + height;
-    // The labels stand on their ticks inside the plot: on the band's bottom line they would
-    // lie on the time axis below and on the value axes beside.
+    // The labels stand on their ticks inside the plot, clear of the value axes' ticks: on
+    // the band's bottom line they would lie on the time axis below and on the value axes.
     LabelRow row;
     for (int j = 0; j < labels; ++j) {
         const int x = left + j * w / (labels - 1);
@@ -530,7 +530,7 @@ void PlotRenderer::DrawSpectrum(QPainter& painter, const DrawDesc& desc, int top
         const double hz = logScale ? df * std::pow(r, j) : df + j * (spectrum.nyquist - df) / (labels - 1);
         const QString text = QString::fromStdString(FrequencyLabel(hz));
         const int textWidth = TextWidth(style_.font, painter.device(), text);
-        const QRect rect(Keep(x - textWidth / 2, textWidth, left, left + w), l - 13 - metrics.height(), textWidth,
+        const QRect rect(Keep(x - textWidth / 2, textWidth, left + 6, left + w - 6), l - 13 - metrics.height(), textWidth,
                          metrics.height());
         if (!row.Fits(rect))
             continue;
@@ -591,20 +591,32 @@ void PlotRenderer::DrawValueAxis(QPainter& painter, Range<double> range, int top
             if (const auto value = clocale::ParseDouble(text))
                 y = rowOf((*value - lo) / (hi - lo));
         }
-        painter.drawLine(x - 5, y, x + 5, y);
         // The text keeps to its band, so the end labels of stacked panels and the time axis
-        // below do not meet, and to the client area, so no leading digit is cut off.
+        // below do not meet. In its margin it may come up to the axis, the outer half of its
+        // tick giving way; one wider than the margin is written on the plot's side of the
+        // axis: cut at the window's edge it would lose its leading digits, and laid over the
+        // axis its minus sign would vanish into it.
         const QString qtext = QString::fromStdString(text);
         const int textWidth = TextWidth(font, painter.device(), qtext);
-        int textX = leftSide ? x - 5 - textWidth : x + 5;
-        if (leftSide)
-            textX = std::max(textX, 0);
-        else if (clientWidth > 0)
-            textX = std::min(textX, clientWidth - textWidth);
+        const bool outside = leftSide ? textWidth < x : clientWidth <= 0 || textWidth < clientWidth - x;
+        int textX = leftSide ? x + 5 : x - 5 - textWidth;
+        if (outside && leftSide)
+            textX = std::max(0, x - 5 - textWidth);
+        else if (outside)
+            textX = clientWidth > 0 ? std::min(x + 5, clientWidth - textWidth) : x + 5;
         const QRect rect(textX, Keep(y - textHeight / 2, textHeight, top, top + height), textWidth, textHeight);
-        if (!row.Fits(rect))
+        if (!row.Fits(rect)) {
+            painter.drawLine(x - 5, y, x + 5, y);
             continue;
+        }
         row.Add(rect);
+        int tickLeft = x - 5;
+        int tickRight = x + 5;
+        if (outside && leftSide)
+            tickLeft = std::max(tickLeft, std::min(textX + textWidth, x));
+        else if (outside)
+            tickRight = std::min(tickRight, std::max(textX - 1, x));
+        painter.drawLine(tickLeft, y, tickRight, y);
         painter.drawText(rect.left(), rect.top() + metrics.ascent(), qtext);
     }
 }

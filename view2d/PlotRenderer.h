@@ -56,7 +56,8 @@ public:
     void DrawLeaf(QPainter& painter, const DrawDesc& desc, int top, int height,
                   const boost::optional<Range<double>>& commonY, const boost::optional<Range<double>>& commonX);
     // Labels every ~50 px with as many decimals as it takes for them to differ; texts stay
-    // within the band and within [0, clientWidth) (0: no right edge).
+    // within the band, and a text wider than the room between the axis and the window's
+    // edge (0, or clientWidth when it is not 0) goes on the plot's side of the axis.
     static void DrawValueAxis(QPainter& painter, Range<double> range, int top, int height, int x,
                               const QColor& color, const QFont& font, bool leftSide, int clientWidth = 0);
 

@@ -5,6 +5,7 @@
 #include "view2d/TransformCache.h"
 #include "view2d/ViewState.h"
 
+#include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <list>
 #include <set>
 
@@ -129,7 +131,9 @@ struct Painted {
     int height;
 };
 
-Painted Paint(const logger::RecordSet& set, const view2d::DrawTreeNode& root, int width, int height)
+// With QBRGS_SCREENSHOT_DIR set, a named paint is also saved as a picture for a person.
+Painted Paint(const logger::RecordSet& set, const view2d::DrawTreeNode& root, int width, int height,
+              const std::string& screenshot = {})
 {
     testsupport::QtTestApp();
     view2d::ViewState state;
@@ -144,6 +148,14 @@ Painted Paint(const logger::RecordSet& set, const view2d::DrawTreeNode& root, in
     {
         QPainter painter(&device);
         view2d::PlotRenderer(set, state, style, cache, 0).Paint(painter, view2d::Layout(root), first, last);
+    }
+    if (!screenshot.empty()) {
+        if (const char* folder = std::getenv("QBRGS_SCREENSHOT_DIR")) {
+            QImage image(width, height, QImage::Format_RGB32);
+            QPainter painter(&image);
+            view2d::PlotRenderer(set, state, style, cache, 0).Paint(painter, view2d::Layout(root), first, last);
+            image.save(QString(folder) + "/" + QString::fromStdString(screenshot) + ".png");
+        }
     }
     return {device.texts(), width, height};
 }
@@ -179,28 +191,37 @@ TEST(PlotLabels, NoTextLiesOnAnotherNorLeavesTheWindow)
         view2d::DrawTreeNode root;
         int width;
         int height;
+        const char* shot;
     } cases[] = {
-        {"flight", flight, 1300, 900},
-        {"flight, small window", flight, 700, 420},
+        {"flight", flight, 1300, 900, "labels-flight"},
+        {"flight, small window", flight, 700, 420, "labels-flight-small"},
         {"spectrum at the bottom, axis right", Node(view2d::NodeDivide, {Leaf(alti, view2d::ModeMinMax, view2d::ScaleRight),
-                                                                         rightSpectrum}), 900, 500},
+                                                                         rightSpectrum}), 900, 500,
+         "labels-spectrum-right"},
         {"spectrum joined with a time plot", Node(view2d::NodeJoin, {logSpectrum, Leaf(speed, view2d::ModeAverage,
-                                                                                       view2d::ScaleRight)}), 900, 400},
+                                                                                       view2d::ScaleRight)}), 900, 400,
+         "labels-spectrum-joined"},
         {"six stacked panels", Node(view2d::NodeDivide, {Leaf(alti, view2d::ModeAverage, view2d::ScaleLeft),
                                                          Leaf(speed, view2d::ModeAverage, view2d::ScaleLeft),
                                                          Leaf(lati, view2d::ModeAverage, view2d::ScaleLeft),
                                                          Leaf(longi, view2d::ModeAverage, view2d::ScaleRight),
                                                          Leaf(acel, view2d::ModeAverage, view2d::ScaleLeft),
                                                          Leaf(lati, view2d::ModeSegments, view2d::ScaleRight, longi)}),
-         1000, 700},
+         1000, 700, "labels-six-panels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Painted painted = Paint(*set, c.root, c.width, c.height);
+        const Painted painted = Paint(*set, c.root, c.width, c.height, c.shot);
         ASSERT_GT(painted.texts.size(), 10u);
         for (std::size_t i = 0; i < painted.texts.size(); ++i) {
             const QRectF& r = painted.texts[i].rect;
             EXPECT_TRUE(QRectF(0, 0, c.width, c.height).contains(r)) << Describe(painted.texts[i]);
+            // Above the time axis no text lies on a value axis or on the plot's half of its
+            // ticks (a minus sign there is not seen).
+            if (r.bottom() <= c.height - 30) {
+                EXPECT_FALSE(r.left() < 49 && 44 < r.right()) << Describe(painted.texts[i]);
+                EXPECT_FALSE(r.left() < c.width - 43 && c.width - 49 < r.right()) << Describe(painted.texts[i]);
+            }
             for (std::size_t j = i + 1; j < painted.texts.size(); ++j)
                 EXPECT_FALSE(r.intersects(painted.texts[j].rect))
                     << Describe(painted.texts[i]) << " meets " << Describe(painted.texts[j]);
@@ -228,7 +249,7 @@ TEST(PlotLabels, ValueLabelsHaveTheDigitsToDiffer)
         const Painted painted = Paint(*set, Leaf(y, c.mode, view2d::ScaleLeft, set->GetVariableIndex("GLong")), 900, 400);
         std::vector<std::string> labels;
         for (const auto& t : painted.texts)
-            if (t.rect.left() < 44 && t.rect.bottom() < 400 - 30)
+            if (t.rect.bottom() < 400 - 30)
                 labels.push_back(t.text.toStdString());
         ASSERT_GE(labels.size(), 4u);
         EXPECT_EQ(std::set<std::string>(labels.begin(), labels.end()).size(), labels.size()) << ::testing::PrintToString(labels);
