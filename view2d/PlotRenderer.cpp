@@ -97,8 +97,7 @@ int Keep(int want, int size, int low, int high)
 }
 
 // The fewest decimals, two at least, with which labels of different values read differently:
-// a range of 20.905 .. 20.915 needs four. Beyond nine decimals the doubles of a label run
-// out of digits anyway.
+// latitudes 0.0006 degrees apart need four. Nine are the most an axis is given.
 int DecimalsToTell(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
