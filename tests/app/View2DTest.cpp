@@ -5,6 +5,7 @@
 #include "platform/framework/DocManager.h"
 #include "platform/framework/MdiChild.h"
 #include "tests/app/TestApplication.h"
+#include "tests/view2d/PlotFixtures.h"
 #include "tools/autopilot-sim/SimTelemetry.h"
 #include "view2d/CView2D.h"
 #include "view2d/DataBrowser.h"
@@ -29,6 +30,7 @@
 
 using apptest::Environment;
 using apptest::WaitUntil;
+using plottest::Node;
 
 namespace {
 
@@ -75,17 +77,7 @@ view2d::DrawTreeNode Leaf(const logger::RecordSet& set, const char* y, int mode,
     desc.mode = mode;
     desc.color = color;
     desc.scale = scale;
-    view2d::DrawTreeNode node;
-    node.desc = desc;
-    return node;
-}
-
-view2d::DrawTreeNode Node(int type, std::vector<view2d::DrawTreeNode> children)
-{
-    view2d::DrawTreeNode node;
-    node.type = type;
-    node.childNodes.assign(children.begin(), children.end());
-    return node;
+    return plottest::Leaf(desc);
 }
 
 // Altitude and speed over each other, roll as Min-Max with pitch, the GPS track and the

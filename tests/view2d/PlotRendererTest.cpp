@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 
+using plottest::Leaf;
+using plottest::Node;
+
 namespace {
 
 constexpr std::uint32_t red = 0x000000FF;
@@ -72,22 +75,6 @@ public:
     fftw3::TransformCache cache{settings};
     QImage image;
 };
-
-view2d::DrawTreeNode Leaf(view2d::DrawDesc desc)
-{
-    view2d::DrawTreeNode node;
-    node.type = view2d::NodeLeaf;
-    node.desc = desc;
-    return node;
-}
-
-view2d::DrawTreeNode Node(int type, std::vector<view2d::DrawTreeNode> children)
-{
-    view2d::DrawTreeNode node;
-    node.type = type;
-    node.childNodes.assign(children.begin(), children.end());
-    return node;
-}
 
 view2d::DrawDesc TimePlot(int variable, std::uint32_t color)
 {
