@@ -185,6 +185,46 @@ TEST_F(PanelTest, XYSamplingStepAndRatio)
     EXPECT_EQ(LastBalloonText(), "The ratio value must be greater than 0.0001 (1/10000) and less than 10000");
 }
 
+TEST_F(PanelTest, XYUserRangeNamesTheEditAtFault)
+{
+    XYPanel panel(recordSet, nullptr);
+    DrawDesc d;
+    d.mode = ModeSegments;
+    d.xySampling = SamplingXYDomain;
+    d.dataRange = DataRangeUserDefined;
+    d.dataRangeUserDefined = {1.0, 2.0};
+    panel.SetData(d);
+    struct Case {
+        const char* begin;
+        const char* end;
+        int anchor;  // 0: accepted
+        const char* title;
+        const char* text;
+    } const cases[] = {
+        {"x", "5", XYPanel::idBegin, "Invalid begin range", "The begin range value must be a positive, non-zero number"},
+        {"3", "x", XYPanel::idEnd, "Invalid end range", "The end range value must be a positive, non-zero number"},
+        {"3", "3", XYPanel::idEnd, "Invalid end range", "The end range value must be greater than begin range"},
+        {"3", "4.5", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        ui.balloons.clear();
+        Type(panel, XYPanel::idBegin, c.begin);
+        Type(panel, XYPanel::idEnd, c.end);
+        DrawDesc target = d;
+        EXPECT_EQ(panel.GetData(target), c.anchor == 0) << c.begin << " " << c.end;
+        if (c.anchor == 0) {
+            EXPECT_EQ(target.dataRangeUserDefined, (Range<double>{3.0, 4.5}));
+            EXPECT_TRUE(ui.balloons.empty());
+            continue;
+        }
+        EXPECT_EQ(target, d);
+        ASSERT_FALSE(ui.balloons.empty());
+        EXPECT_EQ(ui.balloons.back().anchor, panel.GetDlgItem(c.anchor));
+        EXPECT_EQ(ui.balloons.back().title, c.title);
+        EXPECT_EQ(LastBalloonText(), c.text);
+    }
+}
+
 TEST_F(PanelTest, SpectrumLimits)
 {
     SpectrumPanel panel(recordSet, nullptr, 36000.0, 36020.0);
