@@ -52,6 +52,15 @@ protected:
         return d;
     }
 
+    static DrawDesc XYPlot(int mode, int dataRange)
+    {
+        DrawDesc d;
+        d.mode = mode;
+        d.xySampling = SamplingXYDomain;
+        d.dataRange = dataRange;
+        return d;
+    }
+
     std::string LastBalloonText() const { return ui.balloons.empty() ? std::string() : ui.balloons.back().text; }
 
     testsupport::ScriptedUiServices ui;
@@ -150,10 +159,7 @@ TEST_F(PanelTest, ChoosingSpectrumWritesOnlyTheMode)
 TEST_F(PanelTest, XYSamplingStepAndRatio)
 {
     XYPanel panel(recordSet, nullptr);
-    DrawDesc d;
-    d.mode = ModePoints;
-    d.xySampling = SamplingXYDomain;
-    d.dataRange = DataRangeVisible;
+    DrawDesc d = XYPlot(ModePoints, DataRangeVisible);
     panel.SetData(d);
     EXPECT_EQ(panel.Combo(XYPanel::idRatioMode)->itemText(0), "Keep user defined");
     EXPECT_EQ(panel.Combo(XYPanel::idRatioMode)->itemData(0).toInt(), 1);
@@ -188,10 +194,7 @@ TEST_F(PanelTest, XYSamplingStepAndRatio)
 TEST_F(PanelTest, XYUserRangeNamesTheEditAtFault)
 {
     XYPanel panel(recordSet, nullptr);
-    DrawDesc d;
-    d.mode = ModeSegments;
-    d.xySampling = SamplingXYDomain;
-    d.dataRange = DataRangeUserDefined;
+    DrawDesc d = XYPlot(ModeSegments, DataRangeUserDefined);
     d.dataRangeUserDefined = {1.0, 2.0};
     panel.SetData(d);
     struct Case {
