@@ -5,6 +5,7 @@
 #include "platform/framework/DocManager.h"
 #include "platform/framework/MdiChild.h"
 #include "tests/app/TestApplication.h"
+#include "tests/view2d/PlotFixtures.h"
 #include "tools/autopilot-sim/SimTelemetry.h"
 #include "view2d/CView2D.h"
 #include "view2d/DataBrowser.h"
@@ -29,6 +30,7 @@
 
 using apptest::Environment;
 using apptest::WaitUntil;
+using plottest::Node;
 
 namespace {
 
@@ -67,6 +69,16 @@ void WriteFlightLog(CQBRGSApp& app, const std::filesystem::path& path, double se
     document.pack()->recordSet->Save(path.wstring(), app.eventsLog);
 }
 
+// A flight of `seconds` written to flight.log and opened; `view` is its view.
+void OpenFlight(Environment& env, CQBRGSApp& app, double seconds, view2d::CView2D*& view)
+{
+    const auto log = env.files / "flight.log";
+    WriteFlightLog(app, log, seconds);
+    ASSERT_TRUE(app.DocManager().OpenDocumentFile(QString::fromStdString(log.string())));
+    view = ActiveView(app);
+    ASSERT_NE(view, nullptr);
+}
+
 view2d::DrawTreeNode Leaf(const logger::RecordSet& set, const char* y, int mode, std::uint32_t color, int scale)
 {
     view2d::DrawDesc desc;
@@ -75,17 +87,7 @@ view2d::DrawTreeNode Leaf(const logger::RecordSet& set, const char* y, int mode,
     desc.mode = mode;
     desc.color = color;
     desc.scale = scale;
-    view2d::DrawTreeNode node;
-    node.desc = desc;
-    return node;
-}
-
-view2d::DrawTreeNode Node(int type, std::vector<view2d::DrawTreeNode> children)
-{
-    view2d::DrawTreeNode node;
-    node.type = type;
-    node.childNodes.assign(children.begin(), children.end());
-    return node;
+    return plottest::Leaf(desc);
 }
 
 // Altitude and speed over each other, roll as Min-Max with pitch, the GPS track and the
@@ -146,11 +148,8 @@ TEST(CView2D, ALoadedFlightShowsItsLayoutAndPrints)
 {
     Environment env;
     auto app = env.StartApp();
-    const auto log = env.files / "flight.log";
-    WriteFlightLog(*app, log, 600);
-    ASSERT_TRUE(app->DocManager().OpenDocumentFile(QString::fromStdString(log.string())));
-    view2d::CView2D* view = ActiveView(*app);
-    ASSERT_NE(view, nullptr);
+    view2d::CView2D* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenFlight(env, *app, 600, view));
     ASSERT_TRUE(WaitUntil([&] { return app->activeView.Get() == view; }));
     const logger::RecordSet& set = *view->GetDocument()->pack()->recordSet;
     const auto [first, last] = set.GetTimeRange();
@@ -212,11 +211,8 @@ TEST(CView2D, DraggingACursorMovesItByTheMouseAndEscapePutsItBack)
 {
     Environment env;
     auto app = env.StartApp();
-    const auto log = env.files / "flight.log";
-    WriteFlightLog(*app, log, 100);
-    ASSERT_TRUE(app->DocManager().OpenDocumentFile(QString::fromStdString(log.string())));
-    view2d::CView2D* view = ActiveView(*app);
-    ASSERT_NE(view, nullptr);
+    view2d::CView2D* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenFlight(env, *app, 100, view));
     app->MainFrame()->resize(1200, 800);
     ASSERT_TRUE(WaitUntil([&] { return view->width() > 500; }));
     DocumentPack& pack = *view->GetDocument()->pack();
@@ -319,11 +315,8 @@ TEST(CView2D, ScrollBarActionsMoveTheWindowInsideTheData)
 {
     Environment env;
     auto app = env.StartApp();
-    const auto log = env.files / "flight.log";
-    WriteFlightLog(*app, log, 100);
-    ASSERT_TRUE(app->DocManager().OpenDocumentFile(QString::fromStdString(log.string())));
-    view2d::CView2D* view = ActiveView(*app);
-    ASSERT_NE(view, nullptr);
+    view2d::CView2D* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenFlight(env, *app, 100, view));
     app->MainFrame()->resize(1200, 800);
     ASSERT_TRUE(WaitUntil([&] { return view->width() > 500; }));
     const Range<double> span = view->state().dataSpan;
