@@ -4,6 +4,7 @@
 #include "app/Resource.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/MdiChild.h"
+#include "tests/app/FlightFixture.h"
 #include "tests/app/TestApplication.h"
 #include "tests/view2d/PlotFixtures.h"
 #include "tools/autopilot-sim/SimTelemetry.h"
@@ -29,6 +30,8 @@
 #include <set>
 
 using apptest::Environment;
+using apptest::FlightLayout;
+using apptest::WriteFlightLog;
 using apptest::WaitUntil;
 using plottest::Node;
 
@@ -47,28 +50,6 @@ void KeepScreenshot(const QImage& image, const char* name)
         image.save(QString(folder) + "/" + name + ".png");
 }
 
-// A flight of the simulated aircraft decoded as the link decodes it, in a ".log" whose times
-// are the time of day from 10:32:00: GPS at 5 Hz, IMU and attitude at 20 Hz, pneumatics at 10 Hz.
-void WriteFlightLog(CQBRGSApp& app, const std::filesystem::path& path, double seconds)
-{
-    CQBRGSDoc document;
-    std::vector<TelemetrySample> samples;
-    int seq = 0;
-    for (int tick = 0; tick < static_cast<int>(seconds * 100); tick += 5) {
-        const double t = tick * 0.01;
-        for (const auto& [type, every] : {std::pair{26, 5}, std::pair{13, 5}, std::pair{15, 10}, std::pair{11, 20}}) {
-            if (tick % every != 0)
-                continue;
-            const sim::AutopilotSim::TelemetryFrame made = sim::SimTelemetry::Frame(type, t, 0);
-            Protocol::Frame frame{seq++, made.type, 3792000 + tick, made.payload};
-            samples.clear();
-            app.modemData.DecodeFrame(frame, samples);
-            document.AppendSamples(samples);
-        }
-    }
-    document.pack()->recordSet->Save(path.wstring(), app.eventsLog);
-}
-
 // A flight of `seconds` written to flight.log and opened; `view` is its view.
 void OpenFlight(Environment& env, CQBRGSApp& app, double seconds, view2d::CView2D*& view)
 {
@@ -77,39 +58,6 @@ void OpenFlight(Environment& env, CQBRGSApp& app, double seconds, view2d::CView2
     ASSERT_TRUE(app.DocManager().OpenDocumentFile(QString::fromStdString(log.string())));
     view = ActiveView(app);
     ASSERT_NE(view, nullptr);
-}
-
-view2d::DrawTreeNode Leaf(const logger::RecordSet& set, const char* y, int mode, std::uint32_t color, int scale)
-{
-    view2d::DrawDesc desc;
-    desc.varYName = y;
-    desc.varYIndex = set.GetVariableIndex(y);
-    desc.mode = mode;
-    desc.color = color;
-    desc.scale = scale;
-    return plottest::Leaf(desc);
-}
-
-// Altitude and speed over each other, roll as Min-Max with pitch, the GPS track and the
-// spectrum of the vertical acceleration.
-view2d::DrawTreeNode FlightLayout(const logger::RecordSet& set)
-{
-    view2d::DrawTreeNode track = Leaf(set, "GLati", view2d::ModeSegments, 0x0000FFFF, view2d::ScaleLeft);
-    track.desc->varXName = "GLong";
-    track.desc->varXIndex = set.GetVariableIndex("GLong");
-    track.desc->xySampling = view2d::SamplingXYDomain;
-    track.desc->dataRange = view2d::DataRangeAll;
-    track.desc->xyAxisRatio = 1.0;
-    view2d::DrawTreeNode spectrum = Leaf(set, "AcelZ", view2d::ModeSpectrum, 0x00FF80FF, view2d::ScaleLeft);
-    spectrum.desc->dataRange = view2d::DataRangeAll;
-    spectrum.desc->spectrumXScale = view2d::XScaleLog;
-    return Node(view2d::NodeDivide,
-                {Node(view2d::NodeJoin, {Leaf(set, "Alti", view2d::ModeAverage, 0x0000FF00, view2d::ScaleLeft),
-                                         Leaf(set, "Speed", view2d::ModeAverage, 0x0000C0FF, view2d::ScaleRight)}),
-                 Node(view2d::NodeJoinEqualScale,
-                      {Leaf(set, "APhi", view2d::ModeMinMax, 0x00FFC040, view2d::ScaleLeft),
-                       Leaf(set, "ATheta", view2d::ModeAverage, 0x004040FF, view2d::ScaleRight)}),
-                 track, spectrum});
 }
 
 std::set<QRgb> Colours(const QImage& image)
@@ -272,7 +220,7 @@ TEST(CView2D, AnOnlineDocumentIsFollowedAtTheChosenRate)
     ASSERT_TRUE(document->online());
     const logger::RecordSet& set = *document->pack()->recordSet;
     ASSERT_TRUE(WaitUntil([&] { return set.RecordCount() >= 20; }));
-    view->SetLayout(Node(view2d::NodeDivide, {Leaf(set, "Alti", view2d::ModeAverage, 0x0000FF00, view2d::ScaleLeft)}));
+    view->SetLayout(Node(view2d::NodeDivide, {apptest::FlightLeaf(set, "Alti", view2d::ModeAverage, 0x0000FF00, view2d::ScaleLeft)}));
 
     // "Max": the window shows all data and grows with it.
     EXPECT_TRUE(platform::QueryCommand(*view, RefreshMax).Checked().value_or(false));
