@@ -9,6 +9,7 @@
 #include "link/Commands.h"
 #include "panes/PaneRefresh.h"
 #include "panes/PropertiesWnd.h"
+#include "panes/ReadingsPane.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/MdiChild.h"
 #include "platform/framework/PortWatcher.h"
@@ -256,9 +257,8 @@ void CMainFrame::CreateToolBar()
 
 void CMainFrame::CreateDockingWindows()
 {
-    // Their contents come with the live panes; until then the panes stand empty.
-    readingsPane = AddDockPane(new QWidget, "Readings", resource::ReadingsPane, Qt::BottomDockWidgetArea,
-                               QSize(100, 100));
+    readingsPane = AddDockPane(new readings::CReadingsPane(app.activeView), "Readings", resource::ReadingsPane,
+                               Qt::BottomDockWidgetArea, QSize(100, 100));
     auto* properties = new CPropertiesWnd;
     propertiesPane = AddDockPane(properties, "Properties", resource::PropertiesPane, Qt::RightDockWidgetArea,
                                  QSize(200, 200));

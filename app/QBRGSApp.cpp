@@ -3,7 +3,6 @@
 #include "app/AboutDlg.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
-#include "app/PlainView.h"
 #include "app/ShellRegistration.h"
 #include "app/QBRGSDoc.h"
 #include "app/Resource.h"

@@ -117,6 +117,7 @@ bool CQBRGSDoc::OnNewDocument()
 
 void CQBRGSDoc::OnCloseDocument()
 {
+    closing();
     if (CMainFrame* frame = theApp().MainFrame())
         frame->ForgetOnlineDocument(this);
     platform::Document::OnCloseDocument();

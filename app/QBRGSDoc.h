@@ -5,6 +5,7 @@
 #include "platform/framework/Document.h"
 
 #include <boost/shared_ptr.hpp>
+#include <boost/signals2/signal.hpp>
 
 #include <vector>
 
@@ -54,6 +55,10 @@ public:
     void AttachRecordSet(boost::shared_ptr<logger::RecordSet> recordSet);
 
     boost::shared_ptr<RefreshLocker> LockRefresh();
+
+    // Fires as the document begins to close, before its frames go: whoever keeps a pointer to
+    // it (the readings pane) lets go here.
+    boost::signals2::signal<void()> closing;
 
     bool OnNewDocument() override;
     // Takes the document offline first (the main frame forgets it).

@@ -32,7 +32,16 @@ namespace {
 constexpr int variableRole = Qt::UserRole + 1;
 // Layout files are a few kilobytes; anything this big is not one.
 constexpr qint64 maxLayoutFileSize = 16 * 1024 * 1024;
-const char* const layoutFilter = "2D layout files (*.2dt);;All files (*)";
+
+// The file chooser of the layout files, for saving and for loading.
+platform::FileDialogOptions LayoutFileOptions(const char* title)
+{
+    platform::FileDialogOptions options;
+    options.title = title;
+    options.filter = "2D layout files (*.2dt);;All files (*)";
+    options.defaultSuffix = "2dt";
+    return options;
+}
 
 std::uint32_t ColorRefToRgb(std::uint32_t colorRef)
 {
@@ -393,11 +402,7 @@ void CDataBrowser::ReportFailure(const std::string& what, const std::string& det
 
 void CDataBrowser::SaveLayout()
 {
-    platform::FileDialogOptions options;
-    options.title = "Save layout";
-    options.filter = layoutFilter;
-    options.defaultSuffix = "2dt";
-    const auto path = platform::uiServices().saveFileName(options);
+    const auto path = platform::uiServices().saveFileName(LayoutFileOptions("Save layout"));
     if (!path)
         return;
     try {
@@ -414,11 +419,7 @@ void CDataBrowser::SaveLayout()
 
 void CDataBrowser::LoadLayout()
 {
-    platform::FileDialogOptions options;
-    options.title = "Load layout";
-    options.filter = layoutFilter;
-    options.defaultSuffix = "2dt";
-    const auto path = platform::uiServices().openFileName(options);
+    const auto path = platform::uiServices().openFileName(LayoutFileOptions("Load layout"));
     if (!path)
         return;
     try {

@@ -39,6 +39,25 @@ void CPlotPanel::Changed()
         emit panelChanged();
 }
 
+std::optional<Range<double>> CPlotPanel::ReadBeginEnd(int beginId, int endId, const BeginEndTexts& texts)
+{
+    const auto begin = ReadEditNumber(beginId);
+    if (!begin) {
+        ShowBalloonTip(beginId, "Invalid begin range", texts.beginNotNumber);
+        return std::nullopt;
+    }
+    const auto end = ReadEditNumber(endId);
+    if (!end) {
+        ShowBalloonTip(endId, "Invalid end range", texts.endNotNumber);
+        return std::nullopt;
+    }
+    if (*begin >= *end) {
+        ShowBalloonTip(endId, "Invalid end range", texts.endNotAbove);
+        return std::nullopt;
+    }
+    return Range<double>{*begin, *end};
+}
+
 // --- time plots ---------------------------------------------------------------------
 
 VariablePanel::VariablePanel(const logger::RecordSet& recordSet, QWidget* parent) : CPlotPanel(recordSet, parent)
@@ -99,21 +118,12 @@ bool VariablePanel::GetData(DrawDesc& desc)
     }
     work.varYDomainMode = GetComboData(Combo(idDisplayRange));
     if (work.varYDomainMode == DomainUserDefined) {
-        const auto begin = ReadEditNumber(idBegin);
-        if (!begin) {
-            ShowBalloonTip(idBegin, "Invalid begin range", "The begin range must be a number");
+        const auto range = ReadBeginEnd(idBegin, idEnd,
+                                        {"The begin range must be a number", "The end range must be a number",
+                                         "The end range must be greater than begin range"});
+        if (!range)
             return false;
-        }
-        const auto end = ReadEditNumber(idEnd);
-        if (!end) {
-            ShowBalloonTip(idEnd, "Invalid end range", "The end range must be a number");
-            return false;
-        }
-        if (*begin >= *end) {
-            ShowBalloonTip(idEnd, "Invalid end range", "The end range must be greater than begin range");
-            return false;
-        }
-        work.yDomainUserDefined = Range<double>{*begin, *end};
+        work.yDomainUserDefined = *range;
     } else {
         work.yDomainUserDefined.reset();
     }
@@ -210,21 +220,13 @@ bool XYPanel::GetData(DrawDesc& desc)
         work.xyUserSampling = *step;
     }
     if (work.dataRange == DataRangeUserDefined) {
-        const auto begin = ReadEditNumber(idBegin);
-        if (!begin) {
-            ShowBalloonTip(idBegin, "Invalid begin range", "The begin range value must be a positive, non-zero number");
+        const auto range = ReadBeginEnd(idBegin, idEnd,
+                                        {"The begin range value must be a positive, non-zero number",
+                                         "The end range value must be a positive, non-zero number",
+                                         "The end range value must be greater than begin range"});
+        if (!range)
             return false;
-        }
-        const auto end = ReadEditNumber(idEnd);
-        if (!end) {
-            ShowBalloonTip(idEnd, "Invalid end range", "The end range value must be a positive, non-zero number");
-            return false;
-        }
-        if (*begin >= *end) {
-            ShowBalloonTip(idEnd, "Invalid end range", "The end range value must be greater than begin range");
-            return false;
-        }
-        work.dataRangeUserDefined = {*begin, *end};
+        work.dataRangeUserDefined = *range;
     }
     if (GetComboData(Combo(idRatioMode)) == 1) {
         const auto ratio = ReadEditNumber(idRatio);

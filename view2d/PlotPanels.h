@@ -3,6 +3,8 @@
 #include "view2d/CBaseDialog.h"
 #include "view2d/DrawDesc.h"
 
+#include <optional>
+
 namespace logger {
 class RecordSet;
 }
@@ -27,6 +29,17 @@ protected:
     QWidget* AddEdit(int id, int x, int y, int width, bool enabled = false);
     // Tells the data browser, unless the panel is writing its own controls.
     void Changed();
+
+    // The balloon texts of ReadBeginEnd: begin not a number, end not a number, end not
+    // above begin.
+    struct BeginEndTexts {
+        const char* beginNotNumber;
+        const char* endNotNumber;
+        const char* endNotAbove;
+    };
+    // The begin and end edits as a range with begin below end; nothing, after a balloon on
+    // the edit at fault, otherwise.
+    std::optional<Range<double>> ReadBeginEnd(int beginId, int endId, const BeginEndTexts& texts);
 
     const logger::RecordSet& recordSet;
     DrawDesc copy;

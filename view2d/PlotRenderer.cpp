@@ -8,9 +8,11 @@
 #include "view2d/ViewState.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLine>
 #include <QPainter>
 #include <QPoint>
+#include <QRect>
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +67,51 @@ public:
 private:
     QPainter& painter_;
 };
+
+// Labels of one axis, or of one spectrum's frequencies, as they are placed: one that would
+// touch a label already drawn is left out (its tick stays), so no text lies on text.
+class LabelRow {
+public:
+    bool Fits(const QRect& rect) const
+    {
+        const QRect spaced = rect.adjusted(-2, -1, 2, 1);
+        return std::none_of(drawn_.begin(), drawn_.end(), [&](const QRect& r) { return r.intersects(spaced); });
+    }
+    void Add(const QRect& rect) { drawn_.push_back(rect); }
+
+private:
+    std::vector<QRect> drawn_;
+};
+
+// Whole pixels that hold the whole text (the int advance rounds, and may fall short).
+int TextWidth(const QFont& font, QPaintDevice* device, const QString& text)
+{
+    return static_cast<int>(std::ceil(QFontMetricsF(font, device).horizontalAdvance(text)));
+}
+
+// Where a text of the size may start on [low, high] when it would rather start at want;
+// a text wider than the room starts at low.
+int Keep(int want, int size, int low, int high)
+{
+    return std::max(low, std::min(want, high - size));
+}
+
+// The fewest decimals, two at least, with which labels of different values read differently:
+// latitudes 0.0006 degrees apart need four. Nine are the most an axis is given.
+int DecimalsToTell(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    for (int decimals = 2; decimals < 9; ++decimals) {
+        const std::string format = "%." + std::to_string(decimals) + "f";
+        bool differ = true;
+        for (std::size_t i = 1; i < values.size() && differ; ++i)
+            differ = clocale::FormatDouble(format.c_str(), values[i - 1]) != clocale::FormatDouble(format.c_str(), values[i]);
+        if (differ)
+            return decimals;
+    }
+    return 9;
+}
 
 std::string FrequencyLabel(double hz)
 {
@@ -280,7 +327,7 @@ void PlotRenderer::DrawLeaf(QPainter& painter, const DrawDesc& desc, int top, in
         const Range<double> axis = IsSpectrumMode(desc.mode) ? desc.spectrumYRangeDb : y;
         const bool left = desc.scale == ScaleLeft;
         const int x = left ? state_.leftMargin : state_.clientWidth() - state_.rightMargin;
-        DrawValueAxis(painter, axis, top, height, x, style_.axisColor, style_.font, left);
+        DrawValueAxis(painter, axis, top, height, x, style_.axisColor, style_.font, left, state_.clientWidth());
     }
 }
 
@@ -473,17 +520,26 @@ void PlotRenderer::DrawSpectrum(QPainter& painter, const DrawDesc& desc, int top
     painter.setFont(style_.font);
     const QFontMetrics metrics(style_.font, painter.device());
     const int l = top + height;
+    // The labels stand on their ticks inside the plot, clear of the value axes' ticks: on
+    // the band's bottom line they would lie on the time axis below and on the value axes.
+    LabelRow row;
     for (int j = 0; j < labels; ++j) {
         const int x = left + j * w / (labels - 1);
         painter.drawLine(x, l - 6, x, l - 12);
         const double hz = logScale ? df * std::pow(r, j) : df + j * (spectrum.nyquist - df) / (labels - 1);
         const QString text = QString::fromStdString(FrequencyLabel(hz));
-        painter.drawText(x - metrics.horizontalAdvance(text) / 2, l - metrics.height() / 2 + metrics.ascent(), text);
+        const int textWidth = TextWidth(style_.font, painter.device(), text);
+        const QRect rect(Keep(x - textWidth / 2, textWidth, left + 6, left + w - 6), l - 13 - metrics.height(), textWidth,
+                         metrics.height());
+        if (!row.Fits(rect))
+            continue;
+        row.Add(rect);
+        painter.drawText(rect.left(), rect.top() + metrics.ascent(), text);
     }
 }
 
 void PlotRenderer::DrawValueAxis(QPainter& painter, Range<double> range, int top, int height, int x,
-                                 const QColor& color, const QFont& font, bool leftSide)
+                                 const QColor& color, const QFont& font, bool leftSide, int clientWidth)
 {
     if (!Finite(range))
         return;
@@ -496,38 +552,71 @@ void PlotRenderer::DrawValueAxis(QPainter& painter, Range<double> range, int top
     const QFontMetrics metrics(font, painter.device());
     painter.drawLine(x, top, x, top + height);
 
-    const auto rowOf = [&](double q) { return ToPixel(std::trunc((1 - q) * height + top)); };
-    const auto label = [&](double q, bool rounded) {
-        std::string text = clocale::FormatDouble("%.2f", lo + (hi - lo) * q);
-        int y = rowOf(q);
-        if (rounded) {
-            if (const auto value = clocale::ParseDouble(text))
-                y = rowOf((*value - lo) / (hi - lo));
-        }
-        painter.drawLine(x - 5, y, x + 5, y);
-        const QString qtext = QString::fromStdString(text);
-        const int textX = leftSide ? x - 5 - metrics.horizontalAdvance(qtext) : x + 5;
-        painter.drawText(textX, y - metrics.height() / 2 + metrics.ascent(), qtext);
+    // Exact labels first, so a rounded one gives way to them where both would not fit.
+    struct Label {
+        double q;
+        bool rounded;
     };
-
-    label(0, false);
-    label(1, false);
+    std::vector<Label> labels{{0, false}, {1, false}};
     if (lo <= 0 && 0 < hi) {
         const double z = -lo / (hi - lo);
         const double a = hi / (hi - lo);
-        label(z, false);
+        labels.push_back({z, false});
         const int n = static_cast<int>(a * height / 50);
         for (int i = 0; i < n; ++i)
-            label(z + (static_cast<double>(i) / n) * a, true);
+            labels.push_back({z + (static_cast<double>(i) / n) * a, true});
         const int m = static_cast<int>((height - a * height) / 50);
         if (m > 1)
             for (int i = 1; i < m; ++i)
-                label((static_cast<double>(i) / m) * z, true);
+                labels.push_back({(static_cast<double>(i) / m) * z, true});
     } else {
         const int n = height / 50;
         if (n > 1)
             for (int i = 1; i < n; ++i)
-                label(static_cast<double>(i) / n, true);
+                labels.push_back({static_cast<double>(i) / n, true});
+    }
+    std::vector<double> values;
+    for (const Label& label : labels)
+        values.push_back(lo + (hi - lo) * label.q);
+    const std::string format = "%." + std::to_string(DecimalsToTell(values)) + "f";
+
+    const auto rowOf = [&](double q) { return ToPixel(std::trunc((1 - q) * height + top)); };
+    const int textHeight = metrics.height();
+    LabelRow row;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const std::string text = clocale::FormatDouble(format.c_str(), values[i]);
+        int y = rowOf(labels[i].q);
+        if (labels[i].rounded) {
+            if (const auto value = clocale::ParseDouble(text))
+                y = rowOf((*value - lo) / (hi - lo));
+        }
+        // The text keeps to its band, so the end labels of stacked panels and the time axis
+        // below do not meet. In its margin it may come up to the axis, the outer half of its
+        // tick giving way; one wider than the margin is written on the plot's side of the
+        // axis: cut at the window's edge it would lose its leading digits, and laid over the
+        // axis its minus sign would vanish into it.
+        const QString qtext = QString::fromStdString(text);
+        const int textWidth = TextWidth(font, painter.device(), qtext);
+        const bool outside = leftSide ? textWidth < x : clientWidth <= 0 || textWidth < clientWidth - x;
+        int textX = leftSide ? x + 5 : x - 5 - textWidth;
+        if (outside && leftSide)
+            textX = std::max(0, x - 5 - textWidth);
+        else if (outside)
+            textX = clientWidth > 0 ? std::min(x + 5, clientWidth - textWidth) : x + 5;
+        const QRect rect(textX, Keep(y - textHeight / 2, textHeight, top, top + height), textWidth, textHeight);
+        if (!row.Fits(rect)) {
+            painter.drawLine(x - 5, y, x + 5, y);
+            continue;
+        }
+        row.Add(rect);
+        int tickLeft = x - 5;
+        int tickRight = x + 5;
+        if (outside && leftSide)
+            tickLeft = std::max(tickLeft, std::min(textX + textWidth, x));
+        else if (outside)
+            tickRight = std::min(tickRight, std::max(textX - 1, x));
+        painter.drawLine(tickLeft, y, tickRight, y);
+        painter.drawText(rect.left(), rect.top() + metrics.ascent(), qtext);
     }
 }
 

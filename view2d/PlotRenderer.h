@@ -55,8 +55,11 @@ public:
                   const boost::optional<Range<double>>& commonY, const boost::optional<Range<double>>& commonX);
     void DrawLeaf(QPainter& painter, const DrawDesc& desc, int top, int height,
                   const boost::optional<Range<double>>& commonY, const boost::optional<Range<double>>& commonX);
+    // Labels every ~50 px with as many decimals as it takes for them to differ; texts stay
+    // within the band, and a text wider than the room between the axis and the window's
+    // edge (0, or clientWidth when it is not 0) goes on the plot's side of the axis.
     static void DrawValueAxis(QPainter& painter, Range<double> range, int top, int height, int x,
-                              const QColor& color, const QFont& font, bool leftSide);
+                              const QColor& color, const QFont& font, bool leftSide, int clientWidth = 0);
 
     // The time-axis label of a record time, "%2d:%.2d:%.2d.%.2d" of hours (mod 24), minutes,
     // seconds and hundredths.

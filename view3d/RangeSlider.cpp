@@ -1,9 +1,5 @@
 #include "view3d/RangeSlider.h"
 
-#include "view3d/Dispatcher.h"
-#include "view3d/Resources.h"
-#include "view3d/Slider.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -15,6 +11,9 @@ int Centre(const Rect& r) { return (r.left + r.right) / 2; }
 
 } // namespace
 
+// The slider's eight skins, then range fill and range fill hot.
+RangeSlider::RangeSlider() : SliderBase({194, 195, 193, 192, 196, 197, 198, 199, 200, 201}) {}
+
 void RangeSlider::SetRect(int left, int top, int right, int bottom)
 {
     track = {left, top, right, bottom};
@@ -23,56 +22,24 @@ void RangeSlider::SetRect(int left, int top, int right, int bottom)
 
 void RangeSlider::UpdateHandles()
 {
-    lowerHandle = Slider::HandleRect(track, lower);
-    upperHandle = Slider::HandleRect(track, upper);
-}
-
-void RangeSlider::SetDevice(const DevicePtr& newDevice)
-{
-    DisplayComponent::SetDevice(newDevice);
-    SetDrawerDevice(newDevice);
-}
-
-void RangeSlider::CreateDeviceObjects()
-{
-    CreateVertexBuffer();
-    const int ids[10] = {194, 195, 193, 192, 196, 197, 198, 199, 200, 201};
-    for (int i = 0; i < 10; ++i)
-        skins[std::size_t(i)] = CreateTextureFromResource(ids[i]);
-}
-
-void RangeSlider::ReleaseDeviceObjects()
-{
-    ReleaseDrawer();
-    skins = {};
+    lowerHandle = HandleRect(track, lower);
+    upperHandle = HandleRect(track, upper);
 }
 
 void RangeSlider::Render2D()
 {
-    if (state != 0 && state != 1)
+    if (!RenderTrack())
         return;
-    Begin();
     const int hot = state;
-    Draw(track.left, track.top, track.Width(), track.Height(), skins[std::size_t(0 + hot)]);
-    Draw(track.left - 5, track.top, 5, track.Height(), skins[std::size_t(4 + hot)]);
-    Draw(track.right, track.top, 5, track.Height(), skins[std::size_t(6 + hot)]);
     const int from = Centre(lowerHandle);
-    Draw(from, track.top, Centre(upperHandle) - from, track.Height(), skins[std::size_t(8 + hot)]);
-    Draw(lowerHandle.left, lowerHandle.top, lowerHandle.Width(), lowerHandle.Height(), skins[std::size_t(2 + hot)]);
-    Draw(upperHandle.left, upperHandle.top, upperHandle.Width(), upperHandle.Height(), skins[std::size_t(2 + hot)]);
+    Draw(from, track.top, Centre(upperHandle) - from, track.Height(), Skin(8 + hot));
+    Draw(lowerHandle.left, lowerHandle.top, lowerHandle.Width(), lowerHandle.Height(), Skin(2 + hot));
+    Draw(upperHandle.left, upperHandle.top, upperHandle.Width(), upperHandle.Height(), Skin(2 + hot));
 }
 
 bool RangeSlider::HitTest(int x, int y) const
 {
     return track.Contains(x, y) || lowerHandle.Contains(x, y) || upperHandle.Contains(x, y);
-}
-
-void RangeSlider::SetState(int newState)
-{
-    if (state == newState)
-        return;
-    state = newState;
-    Invalidate();
 }
 
 void RangeSlider::SetHandleValue(double v, Handle which)
@@ -137,19 +104,13 @@ bool RangeSlider::LButtonDown(unsigned, int x, int y)
     if (lowerHandle.Contains(x, y) || upperHandle.Contains(x, y)) {
         // Overlapping handles: the lower one is taken.
         active = lowerHandle.Contains(x, y) ? Lower : Upper;
-        dragOffset = x - ActiveCentre();
-        dragging = true;
         handleDrag = true;
-        if (dispatcher)
-            dispatcher->SetCapture();
+        BeginDrag(x - ActiveCentre());
     } else if (band.Contains(x, y)) {
         savedLower = lower;
         savedUpper = upper;
-        dragOffset = x;
-        dragging = true;
         handleDrag = false;
-        if (dispatcher)
-            dispatcher->SetCapture();
+        BeginDrag(x);
     } else {
         Step(x < ActiveCentre() ? -1 : 1);
     }
@@ -168,7 +129,7 @@ bool RangeSlider::LButtonDblClk(unsigned, int x, int y)
 bool RangeSlider::MouseMove(unsigned, int x, int y)
 {
     if (!dragging) {
-        SetState(HitTest(x, y) ? 1 : 0);
+        Hover(x, y);
         return false;
     }
     const int width = track.Width();
@@ -180,36 +141,6 @@ bool RangeSlider::MouseMove(unsigned, int x, int y)
     else
         MoveRange(double(x - dragOffset) / width);
     return true;
-}
-
-bool RangeSlider::MouseWheel(unsigned, short delta, int x, int y)
-{
-    if (dragging || !HitTest(x, y))
-        return false;
-    Step(delta >= 1 ? 1 : -1);
-    return true;
-}
-
-bool RangeSlider::LButtonUp(unsigned, int x, int y)
-{
-    if (!dragging)
-        return false;
-    dragging = false;
-    if (dispatcher)
-        dispatcher->ReleaseCapture();
-    SetState(HitTest(x, y) ? 1 : 0);
-    return true;
-}
-
-bool RangeSlider::CancelMode()
-{
-    if (!dragging)
-        return false;
-    dragging = false;
-    if (dispatcher)
-        dispatcher->ReleaseCapture();
-    SetState(0);
-    return false;
 }
 
 } // namespace view3d

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "tests/support/WaitUntil.h"
+
 #include <chrono>
 #include <functional>
 
 namespace apptest {
 
-// Runs the event loop until condition holds or timeout passed; returns the condition.
-bool WaitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+using testsupport::WaitUntil;
 
 } // namespace apptest
 

@@ -4,7 +4,9 @@
 #include "app/Resource.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/MdiChild.h"
+#include "tests/app/FlightFixture.h"
 #include "tests/app/TestApplication.h"
+#include "tests/view2d/PlotFixtures.h"
 #include "tools/autopilot-sim/SimTelemetry.h"
 #include "view2d/CView2D.h"
 #include "view2d/DataBrowser.h"
@@ -28,7 +30,10 @@
 #include <set>
 
 using apptest::Environment;
+using apptest::FlightLayout;
+using apptest::WriteFlightLog;
 using apptest::WaitUntil;
+using plottest::Node;
 
 namespace {
 
@@ -45,69 +50,14 @@ void KeepScreenshot(const QImage& image, const char* name)
         image.save(QString(folder) + "/" + name + ".png");
 }
 
-// A flight of the simulated aircraft decoded as the link decodes it, in a ".log" whose times
-// are the time of day from 10:32:00: GPS at 5 Hz, IMU and attitude at 20 Hz, pneumatics at 10 Hz.
-void WriteFlightLog(CQBRGSApp& app, const std::filesystem::path& path, double seconds)
+// A flight of `seconds` written to flight.log and opened; `view` is its view.
+void OpenFlight(Environment& env, CQBRGSApp& app, double seconds, view2d::CView2D*& view)
 {
-    CQBRGSDoc document;
-    std::vector<TelemetrySample> samples;
-    int seq = 0;
-    for (int tick = 0; tick < static_cast<int>(seconds * 100); tick += 5) {
-        const double t = tick * 0.01;
-        for (const auto& [type, every] : {std::pair{26, 5}, std::pair{13, 5}, std::pair{15, 10}, std::pair{11, 20}}) {
-            if (tick % every != 0)
-                continue;
-            const sim::AutopilotSim::TelemetryFrame made = sim::SimTelemetry::Frame(type, t, 0);
-            Protocol::Frame frame{seq++, made.type, 3792000 + tick, made.payload};
-            samples.clear();
-            app.modemData.DecodeFrame(frame, samples);
-            document.AppendSamples(samples);
-        }
-    }
-    document.pack()->recordSet->Save(path.wstring(), app.eventsLog);
-}
-
-view2d::DrawTreeNode Leaf(const logger::RecordSet& set, const char* y, int mode, std::uint32_t color, int scale)
-{
-    view2d::DrawDesc desc;
-    desc.varYName = y;
-    desc.varYIndex = set.GetVariableIndex(y);
-    desc.mode = mode;
-    desc.color = color;
-    desc.scale = scale;
-    view2d::DrawTreeNode node;
-    node.desc = desc;
-    return node;
-}
-
-view2d::DrawTreeNode Node(int type, std::vector<view2d::DrawTreeNode> children)
-{
-    view2d::DrawTreeNode node;
-    node.type = type;
-    node.childNodes.assign(children.begin(), children.end());
-    return node;
-}
-
-// Altitude and speed over each other, roll as Min-Max with pitch, the GPS track and the
-// spectrum of the vertical acceleration.
-view2d::DrawTreeNode FlightLayout(const logger::RecordSet& set)
-{
-    view2d::DrawTreeNode track = Leaf(set, "GLati", view2d::ModeSegments, 0x0000FFFF, view2d::ScaleLeft);
-    track.desc->varXName = "GLong";
-    track.desc->varXIndex = set.GetVariableIndex("GLong");
-    track.desc->xySampling = view2d::SamplingXYDomain;
-    track.desc->dataRange = view2d::DataRangeAll;
-    track.desc->xyAxisRatio = 1.0;
-    view2d::DrawTreeNode spectrum = Leaf(set, "AcelZ", view2d::ModeSpectrum, 0x00FF80FF, view2d::ScaleLeft);
-    spectrum.desc->dataRange = view2d::DataRangeAll;
-    spectrum.desc->spectrumXScale = view2d::XScaleLog;
-    return Node(view2d::NodeDivide,
-                {Node(view2d::NodeJoin, {Leaf(set, "Alti", view2d::ModeAverage, 0x0000FF00, view2d::ScaleLeft),
-                                         Leaf(set, "Speed", view2d::ModeAverage, 0x0000C0FF, view2d::ScaleRight)}),
-                 Node(view2d::NodeJoinEqualScale,
-                      {Leaf(set, "APhi", view2d::ModeMinMax, 0x00FFC040, view2d::ScaleLeft),
-                       Leaf(set, "ATheta", view2d::ModeAverage, 0x004040FF, view2d::ScaleRight)}),
-                 track, spectrum});
+    const auto log = env.files / "flight.log";
+    WriteFlightLog(app, log, seconds);
+    ASSERT_TRUE(app.DocManager().OpenDocumentFile(QString::fromStdString(log.string())));
+    view = ActiveView(app);
+    ASSERT_NE(view, nullptr);
 }
 
 std::set<QRgb> Colours(const QImage& image)
@@ -146,11 +96,8 @@ TEST(CView2D, ALoadedFlightShowsItsLayoutAndPrints)
 {
     Environment env;
     auto app = env.StartApp();
-    const auto log = env.files / "flight.log";
-    WriteFlightLog(*app, log, 600);
-    ASSERT_TRUE(app->DocManager().OpenDocumentFile(QString::fromStdString(log.string())));
-    view2d::CView2D* view = ActiveView(*app);
-    ASSERT_NE(view, nullptr);
+    view2d::CView2D* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenFlight(env, *app, 600, view));
     ASSERT_TRUE(WaitUntil([&] { return app->activeView.Get() == view; }));
     const logger::RecordSet& set = *view->GetDocument()->pack()->recordSet;
     const auto [first, last] = set.GetTimeRange();
@@ -212,11 +159,8 @@ TEST(CView2D, DraggingACursorMovesItByTheMouseAndEscapePutsItBack)
 {
     Environment env;
     auto app = env.StartApp();
-    const auto log = env.files / "flight.log";
-    WriteFlightLog(*app, log, 100);
-    ASSERT_TRUE(app->DocManager().OpenDocumentFile(QString::fromStdString(log.string())));
-    view2d::CView2D* view = ActiveView(*app);
-    ASSERT_NE(view, nullptr);
+    view2d::CView2D* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenFlight(env, *app, 100, view));
     app->MainFrame()->resize(1200, 800);
     ASSERT_TRUE(WaitUntil([&] { return view->width() > 500; }));
     DocumentPack& pack = *view->GetDocument()->pack();
@@ -276,7 +220,7 @@ TEST(CView2D, AnOnlineDocumentIsFollowedAtTheChosenRate)
     ASSERT_TRUE(document->online());
     const logger::RecordSet& set = *document->pack()->recordSet;
     ASSERT_TRUE(WaitUntil([&] { return set.RecordCount() >= 20; }));
-    view->SetLayout(Node(view2d::NodeDivide, {Leaf(set, "Alti", view2d::ModeAverage, 0x0000FF00, view2d::ScaleLeft)}));
+    view->SetLayout(Node(view2d::NodeDivide, {apptest::FlightLeaf(set, "Alti", view2d::ModeAverage, 0x0000FF00, view2d::ScaleLeft)}));
 
     // "Max": the window shows all data and grows with it.
     EXPECT_TRUE(platform::QueryCommand(*view, RefreshMax).Checked().value_or(false));
@@ -319,11 +263,8 @@ TEST(CView2D, ScrollBarActionsMoveTheWindowInsideTheData)
 {
     Environment env;
     auto app = env.StartApp();
-    const auto log = env.files / "flight.log";
-    WriteFlightLog(*app, log, 100);
-    ASSERT_TRUE(app->DocManager().OpenDocumentFile(QString::fromStdString(log.string())));
-    view2d::CView2D* view = ActiveView(*app);
-    ASSERT_NE(view, nullptr);
+    view2d::CView2D* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenFlight(env, *app, 100, view));
     app->MainFrame()->resize(1200, 800);
     ASSERT_TRUE(WaitUntil([&] { return view->width() > 500; }));
     const Range<double> span = view->state().dataSpan;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/WaitUntil.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QWidget>
@@ -14,9 +16,7 @@ namespace dialogtest {
 // looking at the dialogs sets it); otherwise does nothing.
 void Screenshot(QWidget& widget, const std::string& name);
 
-// Runs the event loop until condition holds or timeout passed; returns the condition.
-bool WaitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+using testsupport::WaitUntil;
 
 // A user's choice of a combo entry (activated fires, as from the mouse).
 void Choose(QComboBox* combo, int index);

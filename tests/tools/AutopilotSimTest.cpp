@@ -68,6 +68,20 @@ protected:
 
     void Send(const Bytes& bytes) { ASSERT_EQ(port.Write(bytes.data(), static_cast<std::uint8_t>(bytes.size())), 0); }
 
+    // The bytes that came within time, reading stops once there are wanted of them.
+    Bytes ReceiveBytes(std::size_t wanted, std::chrono::milliseconds time)
+    {
+        Bytes bytes;
+        const auto deadline = std::chrono::steady_clock::now() + time;
+        while (bytes.size() < wanted && std::chrono::steady_clock::now() < deadline) {
+            std::uint8_t buffer[68];
+            std::size_t n = 0;
+            port.Read(buffer, sizeof buffer, n);
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        }
+        return bytes;
+    }
+
     std::vector<sim::SimFrame> ReceiveFrames(std::size_t count)
     {
         std::vector<sim::SimFrame> frames;
@@ -151,23 +165,12 @@ TEST_F(AutopilotSimOnPty, NoiseCarriesSyncBytesOnlyWhenAskedTo)
     constexpr std::size_t FrameBytes = 4 + 5;
     constexpr std::size_t Frames = 60;
     autopilot.SetTelemetrySource([] { return sim::AutopilotSim::TelemetryFrame{11, Bytes{1, 2, 3, 4}}; });
-    auto readFor = [&](std::size_t wanted, std::chrono::milliseconds time) {
-        Bytes bytes;
-        const auto deadline = std::chrono::steady_clock::now() + time;
-        while (bytes.size() < wanted && std::chrono::steady_clock::now() < deadline) {
-            std::uint8_t buffer[68];
-            std::size_t n = 0;
-            port.Read(buffer, sizeof buffer, n);
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        }
-        return bytes;
-    };
     for (const bool withSync : {false, true}) {
         autopilot.SetNoise(static_cast<int>(NoiseBytes), withSync);
         autopilot.SetTelemetryRate(500);
-        const Bytes stream = readFor(Frames * (NoiseBytes + FrameBytes), 3s);
+        const Bytes stream = ReceiveBytes(Frames * (NoiseBytes + FrameBytes), 3s);
         autopilot.SetTelemetryRate(0);
-        readFor(SIZE_MAX, 100ms);   // whatever was still on its way
+        ReceiveBytes(SIZE_MAX, 100ms);   // whatever was still on its way
         ASSERT_GE(stream.size(), Frames * (NoiseBytes + FrameBytes));
         int syncsInNoise = 0;
         for (std::size_t frame = 0; frame < Frames; ++frame) {
@@ -189,15 +192,7 @@ TEST_F(AutopilotSimOnPty, RadioModemCommandModeAnswersFromItsEepromUntilAto)
     autopilot.SetCommandHandler([](std::uint8_t, std::span<const std::uint8_t>) { return std::vector<std::uint8_t>{7}; });
     const auto answer = [&](const Bytes& sent, std::size_t expected) {
         Send(sent);
-        Bytes got;
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (got.size() < expected && std::chrono::steady_clock::now() < deadline) {
-            std::uint8_t buffer[32];
-            std::size_t n = 0;
-            port.Read(buffer, sizeof buffer, n);
-            got.insert(got.end(), buffer, buffer + n);
-        }
-        return got;
+        return ReceiveBytes(expected, 2s);
     };
     EXPECT_EQ(answer({'A', 'T', '+', '+', '+', '\r'}, 4), (Bytes{0xCC, 'C', 'O', 'M'}));
     EXPECT_TRUE(modem.InCommandMode());

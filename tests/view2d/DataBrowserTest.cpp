@@ -9,6 +9,7 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/view2d/FlightRecordSet.h"
+#include "tests/view2d/PlotFixtures.h"
 #include "tests/view2d/Printers.h"
 #include "view2d/ClrButton.h"
 #include "view2d/LayoutFile.h"
@@ -30,6 +31,7 @@
 
 using namespace view2d;
 using Item = LayoutTreeModel::Item;
+using plottest::Node;
 
 namespace {
 
@@ -85,14 +87,6 @@ protected:
         leaf.desc->mode = mode;
         leaf.desc->scale = scale;
         return leaf;
-    }
-
-    static DrawTreeNode Node(int type, std::list<DrawTreeNode> children = {})
-    {
-        DrawTreeNode node;
-        node.type = type;
-        node.childNodes = std::move(children);
-        return node;
     }
 
     // A layout a pilot might build: altitude and speed over one band, the accelerometer

@@ -52,6 +52,15 @@ protected:
         return d;
     }
 
+    static DrawDesc XYPlot(int mode, int dataRange)
+    {
+        DrawDesc d;
+        d.mode = mode;
+        d.xySampling = SamplingXYDomain;
+        d.dataRange = dataRange;
+        return d;
+    }
+
     std::string LastBalloonText() const { return ui.balloons.empty() ? std::string() : ui.balloons.back().text; }
 
     testsupport::ScriptedUiServices ui;
@@ -150,10 +159,7 @@ TEST_F(PanelTest, ChoosingSpectrumWritesOnlyTheMode)
 TEST_F(PanelTest, XYSamplingStepAndRatio)
 {
     XYPanel panel(recordSet, nullptr);
-    DrawDesc d;
-    d.mode = ModePoints;
-    d.xySampling = SamplingXYDomain;
-    d.dataRange = DataRangeVisible;
+    DrawDesc d = XYPlot(ModePoints, DataRangeVisible);
     panel.SetData(d);
     EXPECT_EQ(panel.Combo(XYPanel::idRatioMode)->itemText(0), "Keep user defined");
     EXPECT_EQ(panel.Combo(XYPanel::idRatioMode)->itemData(0).toInt(), 1);
@@ -183,6 +189,43 @@ TEST_F(PanelTest, XYSamplingStepAndRatio)
     Type(panel, XYPanel::idRatio, "20000");
     panel.GetData(d);
     EXPECT_EQ(LastBalloonText(), "The ratio value must be greater than 0.0001 (1/10000) and less than 10000");
+}
+
+TEST_F(PanelTest, XYUserRangeNamesTheEditAtFault)
+{
+    XYPanel panel(recordSet, nullptr);
+    DrawDesc d = XYPlot(ModeSegments, DataRangeUserDefined);
+    d.dataRangeUserDefined = {1.0, 2.0};
+    panel.SetData(d);
+    struct Case {
+        const char* begin;
+        const char* end;
+        int anchor;  // 0: accepted
+        const char* title;
+        const char* text;
+    } const cases[] = {
+        {"x", "5", XYPanel::idBegin, "Invalid begin range", "The begin range value must be a positive, non-zero number"},
+        {"3", "x", XYPanel::idEnd, "Invalid end range", "The end range value must be a positive, non-zero number"},
+        {"3", "3", XYPanel::idEnd, "Invalid end range", "The end range value must be greater than begin range"},
+        {"3", "4.5", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        ui.balloons.clear();
+        Type(panel, XYPanel::idBegin, c.begin);
+        Type(panel, XYPanel::idEnd, c.end);
+        DrawDesc target = d;
+        EXPECT_EQ(panel.GetData(target), c.anchor == 0) << c.begin << " " << c.end;
+        if (c.anchor == 0) {
+            EXPECT_EQ(target.dataRangeUserDefined, (Range<double>{3.0, 4.5}));
+            EXPECT_TRUE(ui.balloons.empty());
+            continue;
+        }
+        EXPECT_EQ(target, d);
+        ASSERT_FALSE(ui.balloons.empty());
+        EXPECT_EQ(ui.balloons.back().anchor, panel.GetDlgItem(c.anchor));
+        EXPECT_EQ(ui.balloons.back().title, c.title);
+        EXPECT_EQ(LastBalloonText(), c.text);
+    }
 }
 
 TEST_F(PanelTest, SpectrumLimits)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/RecordSet.h"
+#include "view2d/DrawTreeNode.h"
 
 #include <cmath>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,24 @@ inline std::unique_ptr<logger::RecordSet> MakeSet(std::size_t count, double t0, 
         set->AppendOrMergeLast(std::move(record));
     }
     return set;
+}
+
+// A leaf that draws desc.
+inline view2d::DrawTreeNode Leaf(view2d::DrawDesc desc)
+{
+    view2d::DrawTreeNode node;
+    node.type = view2d::NodeLeaf;
+    node.desc = std::move(desc);
+    return node;
+}
+
+// A node of the given type over children, top to bottom.
+inline view2d::DrawTreeNode Node(int type, std::list<view2d::DrawTreeNode> children = {})
+{
+    view2d::DrawTreeNode node;
+    node.type = type;
+    node.childNodes = std::move(children);
+    return node;
 }
 
 } // namespace plottest

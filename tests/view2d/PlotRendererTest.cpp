@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 
+using plottest::Leaf;
+using plottest::Node;
+
 namespace {
 
 constexpr std::uint32_t red = 0x000000FF;
@@ -73,27 +76,22 @@ public:
     QImage image;
 };
 
-view2d::DrawTreeNode Leaf(view2d::DrawDesc desc)
-{
-    view2d::DrawTreeNode node;
-    node.type = view2d::NodeLeaf;
-    node.desc = desc;
-    return node;
-}
-
-view2d::DrawTreeNode Node(int type, std::vector<view2d::DrawTreeNode> children)
-{
-    view2d::DrawTreeNode node;
-    node.type = type;
-    node.childNodes.assign(children.begin(), children.end());
-    return node;
-}
-
 view2d::DrawDesc TimePlot(int variable, std::uint32_t color)
 {
     view2d::DrawDesc desc;
     desc.varYIndex = variable;
     desc.color = color;
+    return desc;
+}
+
+view2d::DrawDesc XYPlot(int mode, int xVariable, int yVariable, int sampling, int dataRange)
+{
+    view2d::DrawDesc desc;
+    desc.mode = mode;
+    desc.varXIndex = xVariable;
+    desc.varYIndex = yVariable;
+    desc.xySampling = sampling;
+    desc.dataRange = dataRange;
     return desc;
 }
 
@@ -164,12 +162,8 @@ TEST(PlotRenderer, XYWithAxisRatioKeepsBothScales)
     // x runs 0..100, y 0..10: with ratio 1 both use 0.1 units per pixel.
     auto set = plottest::MakeSet(101, 0, 1, {{"x", [](double t) { return t; }}, {"y", [](double t) { return t / 10; }}});
     Canvas canvas(std::move(set), 1088, 500);
-    view2d::DrawDesc desc;
-    desc.mode = view2d::ModeSegments;
-    desc.varXIndex = canvas.Index("x");
-    desc.varYIndex = canvas.Index("y");
-    desc.xySampling = view2d::SamplingXYDomain;
-    desc.dataRange = view2d::DataRangeAll;
+    view2d::DrawDesc desc =
+        XYPlot(view2d::ModeSegments, canvas.Index("x"), canvas.Index("y"), view2d::SamplingXYDomain, view2d::DataRangeAll);
     desc.xyAxisRatio = 1.0;
     desc.color = red;
     canvas.Draw(Leaf(desc), 0, 400);
@@ -190,12 +184,8 @@ TEST(PlotRenderer, XYPointsAreSinglePixelsOrFilledCircles)
     for (int thickness : {1, 4}) {
         Canvas canvas(plottest::MakeSet(5, 0, 1, {{"x", [](double t) { return t; }}, {"y", [](double t) { return t; }}}),
                       600, 400);
-        view2d::DrawDesc desc;
-        desc.mode = view2d::ModePoints;
-        desc.varXIndex = canvas.Index("x");
-        desc.varYIndex = canvas.Index("y");
-        desc.xySampling = view2d::SamplingXDomain;
-        desc.dataRange = view2d::DataRangeAll;
+        view2d::DrawDesc desc =
+            XYPlot(view2d::ModePoints, canvas.Index("x"), canvas.Index("y"), view2d::SamplingXDomain, view2d::DataRangeAll);
         desc.thickness = thickness;
         desc.color = red;
         canvas.Draw(Leaf(desc), 50, 300);
@@ -232,13 +222,9 @@ TEST(PlotRenderer, SamplingThatCannotAdvanceOrReachesFarBeyondTheDataEnds)
     };
     for (const Case& c : cases) {
         Canvas canvas(make(), 600, 400);
-        view2d::DrawDesc desc;
-        desc.mode = view2d::ModeSegments;
-        desc.varXIndex = canvas.Index("x");
-        desc.varYIndex = canvas.Index("y");
-        desc.xySampling = c.sampling;
+        view2d::DrawDesc desc =
+            XYPlot(view2d::ModeSegments, canvas.Index("x"), canvas.Index("y"), c.sampling, view2d::DataRangeUserDefined);
         desc.xyUserSampling = c.step;
-        desc.dataRange = view2d::DataRangeUserDefined;
         desc.dataRangeUserDefined = c.range;
         canvas.Draw(Leaf(desc), 50, 300);
     }

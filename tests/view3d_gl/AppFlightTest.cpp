@@ -11,6 +11,7 @@
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempConfigHome.h"
 #include "tests/view3d/GeoTiff.h"
+#include "tests/view3d_gl/X11Display.h"
 #include "view3d/View3D.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +26,9 @@
 
 using view3dtest::GeoTiffSpec;
 using view3dtest::WriteGeoTiff;
+using view3dtest::x11;
 
 namespace {
-
-const bool x11 = [] {
-    if (std::getenv("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    return std::getenv("DISPLAY") != nullptr;
-}();
 
 constexpr double lat0 = 50.0, lon0 = 20.0;
 constexpr double metresPerDegree = 111200.0;

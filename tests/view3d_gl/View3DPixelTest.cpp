@@ -9,6 +9,7 @@
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempConfigHome.h"
 #include "tests/view3d/GeoTiff.h"
+#include "tests/view3d_gl/X11Display.h"
 #include "view3d/View3D.h"
 #include "view3d/geo/GeodeticToECEF.h"
 #include "view3d/geo/InitializeGdal.h"
@@ -32,16 +33,9 @@
 using namespace view3d;
 using view3dtest::GeoTiffSpec;
 using view3dtest::WriteGeoTiff;
+using view3dtest::x11;
 
 namespace {
-
-// Before the QApplication: ctest gives every test program the offscreen platform, which
-// has no OpenGL.
-const bool x11 = [] {
-    if (std::getenv("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    return std::getenv("DISPLAY") != nullptr;
-}();
 
 constexpr double metresPerDegree = 111200.0;
 
