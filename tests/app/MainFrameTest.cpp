@@ -200,7 +200,7 @@ TEST(CMainFrame, StartsDisconnectedWithBothPanesAndTheMenuOfItsDocument)
     EXPECT_TRUE(MenuTitles(frame).contains("&Configuration"));
     EXPECT_FALSE(platform::QueryCommand(frame, commandid::ToggleOnline).IsEnabled());
     // Without a document the drive test of menu 128 runs; the document menu's twin and the
-    // dialogs not built yet stay disabled.
+    // entries without an action stay disabled.
     EXPECT_TRUE(platform::QueryCommand(frame, commandid::DriveTest).IsEnabled());
     EXPECT_FALSE(platform::QueryCommand(frame, commandid::DriveTestDocument).IsEnabled());
     EXPECT_FALSE(platform::QueryCommand(frame, commandid::PropertiesPanelMain).IsEnabled());
