@@ -16,7 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 
-using view3dtest::GeoTiffSpec;
+using view3dtest::GeoTiffContents;
 using view3dtest::WriteGeoTiff;
 
 namespace {
@@ -56,13 +56,13 @@ TEST(GeodeticToECEF, KnownPoints)
 TEST(GeoRaster, RefusesUnusableFiles)
 {
     testsupport::TempFolder folder;
-    GeoTiffSpec noCrs;
+    GeoTiffContents noCrs;
     noCrs.epsg = 0;
     WriteGeoTiff((folder / "nocrs.tif").string(), noCrs);
-    GeoTiffSpec singular;
+    GeoTiffContents singular;
     singular.geoTransform = {20, 0.001, 0.002, 50, 0.0005, 0.001};
     WriteGeoTiff((folder / "singular.tif").string(), singular);
-    GeoTiffSpec noTransform;
+    GeoTiffContents noTransform;
     noTransform.geoTransform = {};
     WriteGeoTiff((folder / "plain.tif").string(), noTransform);
 
@@ -97,12 +97,12 @@ TEST(GeoRaster, InterpretationsByBandSet)
     };
     int n = 0;
     for (const auto& c : cases) {
-        GeoTiffSpec spec;
-        spec.bands = c.bands;
-        spec.type = c.type;
-        spec.palette = {{1, 2, 3, 255}};
+        GeoTiffContents tiff;
+        tiff.bands = c.bands;
+        tiff.type = c.type;
+        tiff.palette = {{1, 2, 3, 255}};
         const auto path = folder / ("i" + std::to_string(n++) + ".tif");
-        WriteGeoTiff(path.string(), spec);
+        WriteGeoTiff(path.string(), tiff);
         EXPECT_EQ(Open(path)->GetInterpretation(), c.interpretation) << path;
     }
 }
@@ -110,7 +110,7 @@ TEST(GeoRaster, InterpretationsByBandSet)
 TEST(GeoRaster, PixelToGeoAndWgs84AreLongitudeFirst)
 {
     testsupport::TempFolder folder;
-    WriteGeoTiff((folder / "a.tif").string(), GeoTiffSpec{});
+    WriteGeoTiff((folder / "a.tif").string(), GeoTiffContents{});
     const auto raster = Open(folder / "a.tif");
     const auto [gx, gy] = raster->PixelToGeo(4, 4);
     EXPECT_DOUBLE_EQ(gx, 20.004);
@@ -126,11 +126,11 @@ TEST(GeoRaster, PixelToGeoAndWgs84AreLongitudeFirst)
 TEST(GeoRaster, TransformsBetweenProjectedAndGeographicRasters)
 {
     testsupport::TempFolder folder;
-    GeoTiffSpec utm;
+    GeoTiffContents utm;
     utm.epsg = 32634;   // UTM 34N: 21 degrees east is its central meridian
     utm.geoTransform = {500000.0, 10.0, 0.0, 5540000.0, 0.0, -10.0};
     WriteGeoTiff((folder / "utm.tif").string(), utm);
-    WriteGeoTiff((folder / "geo.tif").string(), GeoTiffSpec{});
+    WriteGeoTiff((folder / "geo.tif").string(), GeoTiffContents{});
     const auto projected = Open(folder / "utm.tif");
     const auto [lon, lat] = projected->ToWGS84().Transform(500000.0, 5540000.0);
     EXPECT_NEAR(lon, 21.0, 1e-6);
@@ -144,14 +144,14 @@ TEST(GeoRaster, TransformsBetweenProjectedAndGeographicRasters)
 TEST(GeoRaster, LoadsPaletteAndGreyMapsAsRgbWithoutOverrun)
 {
     testsupport::TempFolder folder;
-    GeoTiffSpec palette;
+    GeoTiffContents palette;
     palette.width = 5;
     palette.height = 3;
     palette.bands = {GCI_PaletteIndex};
     palette.palette = {{10, 20, 30, 255}, {200, 100, 50, 255}};
     palette.value = [](int, int x, int y) { return (x + y) % 2; };
     WriteGeoTiff((folder / "p.tif").string(), palette);
-    GeoTiffSpec grey = palette;
+    GeoTiffContents grey = palette;
     grey.bands = {GCI_GrayIndex};
     grey.value = [](int, int x, int y) { return 10 * x + y; };
     WriteGeoTiff((folder / "g.tif").string(), grey);
@@ -177,7 +177,7 @@ TEST(GeoRaster, LoadsPaletteAndGreyMapsAsRgbWithoutOverrun)
 TEST(GeoRaster, LoadRefusesABufferTooSmallOrAWrongBandSet)
 {
     testsupport::TempFolder folder;
-    GeoTiffSpec rgb;
+    GeoTiffContents rgb;
     rgb.bands = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
     WriteGeoTiff((folder / "rgb.tif").string(), rgb);
     const auto raster = Open(folder / "rgb.tif");

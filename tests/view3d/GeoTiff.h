@@ -12,7 +12,7 @@
 
 namespace view3dtest {
 
-struct GeoTiffSpec {
+struct GeoTiffContents {
     int width = 4;
     int height = 4;
     GDALDataType type = GDT_Byte;
@@ -25,36 +25,36 @@ struct GeoTiffSpec {
     std::function<double(int band, int x, int y)> value = [](int, int, int) { return 0.0; };
 };
 
-inline void WriteGeoTiff(const std::string& path, const GeoTiffSpec& spec)
+inline void WriteGeoTiff(const std::string& path, const GeoTiffContents& tiff)
 {
     GDALAllRegister();
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
     GDALDataset* dataset =
-        driver->Create(path.c_str(), spec.width, spec.height, int(spec.bands.size()), spec.type, nullptr);
-    if (spec.geoTransform.size() == 6) {
+        driver->Create(path.c_str(), tiff.width, tiff.height, int(tiff.bands.size()), tiff.type, nullptr);
+    if (tiff.geoTransform.size() == 6) {
         double gt[6];
-        std::copy(spec.geoTransform.begin(), spec.geoTransform.end(), gt);
+        std::copy(tiff.geoTransform.begin(), tiff.geoTransform.end(), gt);
         dataset->SetGeoTransform(gt);
     }
-    if (spec.epsg) {
+    if (tiff.epsg) {
         OGRSpatialReference reference;
-        reference.importFromEPSG(spec.epsg);
+        reference.importFromEPSG(tiff.epsg);
         dataset->SetSpatialRef(&reference);
     }
-    for (std::size_t b = 0; b < spec.bands.size(); ++b) {
+    for (std::size_t b = 0; b < tiff.bands.size(); ++b) {
         GDALRasterBand* band = dataset->GetRasterBand(int(b) + 1);
-        band->SetColorInterpretation(spec.bands[b]);
-        if (spec.bands[b] == GCI_PaletteIndex) {
+        band->SetColorInterpretation(tiff.bands[b]);
+        if (tiff.bands[b] == GCI_PaletteIndex) {
             GDALColorTable table;
-            for (std::size_t i = 0; i < spec.palette.size(); ++i)
-                table.SetColorEntry(int(i), &spec.palette[i]);
+            for (std::size_t i = 0; i < tiff.palette.size(); ++i)
+                table.SetColorEntry(int(i), &tiff.palette[i]);
             band->SetColorTable(&table);
         }
-        std::vector<double> row(std::size_t(spec.width));
-        for (int y = 0; y < spec.height; ++y) {
-            for (int x = 0; x < spec.width; ++x)
-                row[std::size_t(x)] = spec.value(int(b), x, y);
-            if (band->RasterIO(GF_Write, 0, y, spec.width, 1, row.data(), spec.width, 1, GDT_Float64, 0, 0) != CE_None)
+        std::vector<double> row(std::size_t(tiff.width));
+        for (int y = 0; y < tiff.height; ++y) {
+            for (int x = 0; x < tiff.width; ++x)
+                row[std::size_t(x)] = tiff.value(int(b), x, y);
+            if (band->RasterIO(GF_Write, 0, y, tiff.width, 1, row.data(), tiff.width, 1, GDT_Float64, 0, 0) != CE_None)
                 throw std::runtime_error("writing a test raster failed");
         }
     }

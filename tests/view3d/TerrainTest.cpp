@@ -11,7 +11,7 @@
 #include <cstring>
 
 using namespace view3d;
-using view3dtest::GeoTiffSpec;
+using view3dtest::GeoTiffContents;
 using view3dtest::WriteGeoTiff;
 
 namespace {
@@ -22,7 +22,7 @@ namespace {
 struct TerrainFiles {
     TerrainFiles(int colorSize = 64, int demSize = 16)
     {
-        GeoTiffSpec color;
+        GeoTiffContents color;
         color.width = color.height = colorSize;
         color.bands = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
         color.geoTransform = {20.0, 0.01 / colorSize, 0, 50.01, 0, -0.01 / colorSize};
@@ -32,7 +32,7 @@ struct TerrainFiles {
             return double(rgb[(north ? 0 : 2) + (east ? 1 : 0)][band]);
         };
         WriteGeoTiff((folder / "map.tif").string(), color);
-        GeoTiffSpec dem;
+        GeoTiffContents dem;
         dem.width = dem.height = demSize;
         dem.type = GDT_Float32;
         dem.geoTransform = {20.0, 0.01 / demSize, 0, 50.01, 0, -0.01 / demSize};
@@ -117,12 +117,12 @@ TEST(Terrain, VertexDensityFollowsTheElevationResolutionWithinThreeAndNinetySix)
 TEST(Terrain, AGreyMapBuildsAndAFailedBuildKeepsTheTerrainShownBefore)
 {
     TerrainFiles files;
-    GeoTiffSpec grey;
+    GeoTiffContents grey;
     grey.width = grey.height = 8;
     grey.geoTransform = {20.0, 0.01 / 8, 0, 50.01, 0, -0.01 / 8};
     grey.value = [](int, int x, int) { return 30.0 * x; };
     WriteGeoTiff((files.folder / "grey.tif").string(), grey);
-    GeoTiffSpec twoBands = grey;
+    GeoTiffContents twoBands = grey;
     twoBands.type = GDT_Float32;
     twoBands.bands = {GCI_GrayIndex, GCI_GrayIndex};
     WriteGeoTiff((files.folder / "two.tif").string(), twoBands);

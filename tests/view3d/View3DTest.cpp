@@ -20,7 +20,7 @@
 
 
 using namespace view3d;
-using view3dtest::GeoTiffSpec;
+using view3dtest::GeoTiffContents;
 using view3dtest::WriteGeoTiff;
 
 namespace {
@@ -129,19 +129,19 @@ protected:
     TerrainLoad()
     {
         InitializeGdal(app.eventsLog, {});
-        GeoTiffSpec color;
+        GeoTiffContents color;
         color.width = color.height = 32;
         color.bands = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
         color.geoTransform = {20.0, 0.01 / 32, 0, 50.01, 0, -0.01 / 32};
         WriteGeoTiff((folder / "map.tif").string(), color);
-        GeoTiffSpec dem = color;
+        GeoTiffContents dem = color;
         dem.bands = {GCI_GrayIndex};
         dem.type = GDT_Int16;
         WriteGeoTiff((folder / "dem.dat").string(), dem);
-        GeoTiffSpec elsewhere = dem;
+        GeoTiffContents elsewhere = dem;
         elsewhere.geoTransform = {30.0, 0.01 / 32, 0, 50.01, 0, -0.01 / 32};
         WriteGeoTiff((folder / "elsewhere.tif").string(), elsewhere);
-        GeoTiffSpec touching = dem;   // shares only the east border of the map
+        GeoTiffContents touching = dem;   // shares only the east border of the map
         touching.geoTransform = {20.01, 0.01 / 32, 0, 50.01, 0, -0.01 / 32};
         WriteGeoTiff((folder / "touching.tif").string(), touching);
         Open({"GSped"});

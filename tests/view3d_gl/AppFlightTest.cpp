@@ -24,7 +24,7 @@
 #include <fstream>
 
 
-using view3dtest::GeoTiffSpec;
+using view3dtest::GeoTiffContents;
 using view3dtest::WriteGeoTiff;
 using view3dtest::x11;
 
@@ -71,7 +71,7 @@ void WriteTerrain(const std::filesystem::path& folder)
     const double west = lon0 + (150 - size / 2) / (metresPerDegree * cosLat);
     const double north = lat0 + (250 + size / 2) / metresPerDegree;
     const double dLon = size / (metresPerDegree * cosLat), dLat = size / metresPerDegree;
-    GeoTiffSpec color;
+    GeoTiffContents color;
     color.width = color.height = 512;
     color.bands = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
     color.geoTransform = {west, dLon / 512, 0, north, 0, -dLat / 512};
@@ -96,7 +96,7 @@ void WriteTerrain(const std::filesystem::path& folder)
         return std::clamp((band == 0 ? r : band == 1 ? g : b) * shade, 0.0, 255.0);
     };
     WriteGeoTiff((folder / "terrain.tif").string(), color);
-    GeoTiffSpec dem = color;
+    GeoTiffContents dem = color;
     dem.width = dem.height = 64;
     dem.bands = {GCI_GrayIndex};
     dem.type = GDT_Float32;

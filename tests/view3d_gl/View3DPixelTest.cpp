@@ -31,7 +31,7 @@
 
 
 using namespace view3d;
-using view3dtest::GeoTiffSpec;
+using view3dtest::GeoTiffContents;
 using view3dtest::WriteGeoTiff;
 using view3dtest::x11;
 
@@ -206,7 +206,7 @@ TEST_F(PixelTest, AFourColourTerrainShowsEastOnTheRightAndNorthFartherAway)
 {
     InitializeGdal(app.eventsLog, {});
     testsupport::TempFolder folder;
-    GeoTiffSpec color;
+    GeoTiffContents color;
     color.width = color.height = 64;
     color.bands = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
     color.geoTransform = {19.995, 0.01 / 64, 0, 50.005, 0, -0.01 / 64};
@@ -215,7 +215,7 @@ TEST_F(PixelTest, AFourColourTerrainShowsEastOnTheRightAndNorthFartherAway)
         return double(rgb[(y < 32 ? 0 : 2) + (x >= 32 ? 1 : 0)][band]);
     };
     WriteGeoTiff((folder / "map.tif").string(), color);
-    GeoTiffSpec dem = color;
+    GeoTiffContents dem = color;
     dem.width = dem.height = 8;
     dem.bands = {GCI_GrayIndex};
     dem.type = GDT_Float32;
