@@ -19,6 +19,14 @@ std::size_t RoundUp(std::size_t n, std::size_t multiple)
 
 }  // namespace
 
+void AdviseHugePages(void* address, std::size_t bytes)
+{
+    const std::uintptr_t begin = RoundUp(reinterpret_cast<std::uintptr_t>(address), hugePage);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(address) + bytes) / hugePage * hugePage;
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 void RecordArena::Release()
 {
     for (const Block& block : blocks_)
@@ -41,8 +49,7 @@ void* RecordArena::do_allocate(std::size_t bytes, std::size_t alignment)
         void* address = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (address == MAP_FAILED)
             throw std::bad_alloc();
-        // Only a wish: without huge pages the block works the same, with more page faults.
-        ::madvise(address, size, MADV_HUGEPAGE);
+        AdviseHugePages(address, size);
         blocks_.push_back({address, size});
         next_ = static_cast<char*>(address);
         end_ = next_ + size;

@@ -35,4 +35,9 @@ private:
     char* end_ = nullptr;
 };
 
+// Asks for transparent huge pages over the whole 2 MiB pages within [address, address + bytes),
+// for large memory filled front to back: fewer page faults, and the memory works the same
+// where the system has no huge pages.
+void AdviseHugePages(void* address, std::size_t bytes);
+
 }  // namespace logger

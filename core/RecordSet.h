@@ -91,12 +91,18 @@ public:
     // the last one when their times are equal, else appends it, values and all. No smoothing,
     // derived values, statistics or signal; call ComputeDerived once at the end.
     void AppendOrMergeLast(Record record);
+    // Its two halves, for a bulk reader that knows the times without reading the records.
+    void AppendRecord(Record record);
+    void MergeIntoLast(const Record& record);
+    // Room for n records, for a bulk reader that can tell about how many are coming.
+    void ReserveRecords(std::size_t n);
     // For bulk readers that make records on several threads: one more arena for the values
     // of records given to AppendOrMergeLast, kept by the set until Clear. One thread at a
     // time may allocate from it.
     RecordArena& AddArena();
     // Fills missing "Acel.Len" and "Magn.Len" values of records [first, end), creating the
-    // derived variables when their components exist.
+    // derived variables when their components exist. Once they exist, calls for ranges that
+    // do not overlap may run on several threads at once.
     void ComputeDerived(std::size_t first, std::size_t end);
 
     double GetSmoothing() const { return smoothing_; }

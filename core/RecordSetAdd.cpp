@@ -131,9 +131,26 @@ void RecordSet::AddRecord(const Record& record)
 void RecordSet::AppendOrMergeLast(Record record)
 {
     if (!raw_.empty() && TimeOf(raw_.back()) == TimeOf(record))
-        MergeInto(raw_.size() - 1, record);
+        MergeIntoLast(record);
     else
-        InsertRecord(raw_.size(), std::move(record));
+        AppendRecord(std::move(record));
+}
+
+void RecordSet::ReserveRecords(std::size_t n)
+{
+    raw_.reserve(n);
+    // A million records take a few dozen page faults instead of thousands.
+    AdviseHugePages(raw_.data(), raw_.capacity() * sizeof(Record));
+}
+
+void RecordSet::AppendRecord(Record record)
+{
+    InsertRecord(raw_.size(), std::move(record));
+}
+
+void RecordSet::MergeIntoLast(const Record& record)
+{
+    MergeInto(raw_.size() - 1, record);
 }
 
 RecordArena& RecordSet::AddArena()

@@ -14,6 +14,7 @@
 #include <locale>
 #include <exception>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -40,7 +41,7 @@ constexpr std::size_t ioBufferSize = 1 << 20;
 // The lines of one read buffer are parsed together, on several threads for a large log.
 constexpr std::size_t readBufferSize = 8 << 20;
 constexpr std::size_t linesPerThread = 1024;
-constexpr unsigned maxThreads = 4;
+constexpr unsigned maxThreads = 8;
 
 double Seconds()
 {
@@ -65,27 +66,30 @@ private:
     std::wostringstream stream_;
 };
 
-// Lines of a file read in large blocks. A line ends at LF, CR, CR LF or LF CR; the last line
-// may lack its line end. Lines longer than maxLineLength are a read error.
+// Lines of a file read in large blocks, into two buffers in turn: the lines of one buffer
+// stay in place while the next buffer is filled, so that they can be parsed meanwhile. A line
+// ends at LF, CR, CR LF or LF CR; the last line may lack its line end. Lines longer than
+// maxLineLength are a read error.
 class LineReader {
 public:
     // more: the next line is not in the buffer yet (only when reading was not allowed).
     enum class Status { line, end, error, more };
 
-    // The buffer is mapped for the reader alone, so that it goes back to the system with the
-    // reader instead of staying in the heap beside a large log.
-    explicit LineReader(std::FILE* file)
-        : file_(file), buffer_(static_cast<char*>(bufferMemory_.allocate(readBufferSize + 1)))
+    // The buffers are mapped for the reader alone, so that they go back to the system with
+    // the reader instead of staying in the heap beside a large log.
+    explicit LineReader(std::FILE* file) : file_(file)
     {
+        for (char*& buffer : buffers_)
+            buffer = static_cast<char*>(bufferMemory_.allocate(readBufferSize + 1));
     }
 
-    // The next line, without its line end, as [begin, end) with *end == '\0'. It stays valid
-    // until a call that may read: with mayRead false the buffer is left in place, so that the
-    // lines already returned can be parsed together.
+    // The next line, without its line end, as [begin, end) with *end == '\0'. With mayRead
+    // false nothing is read. A read moves to the other buffer when lines of this one were
+    // returned: those stay valid until the read after it.
     Status Next(char*& begin, char*& end, bool mayRead = true)
     {
         while (true) {
-            char* const first = buffer_ + position_;
+            char* const first = buffers_[current_] + position_;
             const std::size_t available = size_ - position_;
             const std::size_t window = std::min(available, maxLineLength + 1);
             char* lineEnd = static_cast<char*>(std::memchr(first, '\n', window));
@@ -128,19 +132,25 @@ public:
             begin = first;
             end = lineEnd;
             position_ += consumed;
+            linesReturned_ = true;
             return Status::line;
         }
     }
 
 private:
-    // Moves the unread bytes to the front and reads more behind them.
+    // Puts the unread bytes at the front of a buffer and reads more behind them. That buffer
+    // is the other one when lines of this one are out, so that they are not overwritten.
     bool Fill()
     {
         const std::size_t unread = size_ - position_;
-        std::memmove(buffer_, buffer_ + position_, unread);
+        const char* const from = buffers_[current_] + position_;
+        if (linesReturned_)
+            current_ = 1 - current_;
+        std::memmove(buffers_[current_], from, unread);
+        linesReturned_ = false;
         position_ = 0;
         size_ = unread;
-        const std::size_t count = std::fread(buffer_ + size_, 1, readBufferSize - size_, file_);
+        const std::size_t count = std::fread(buffers_[current_] + size_, 1, readBufferSize - size_, file_);
         size_ += count;
         if (count == 0) {
             if (std::ferror(file_))
@@ -152,9 +162,11 @@ private:
 
     std::FILE* file_;
     RecordArena bufferMemory_;
-    char* buffer_;  // one byte more than is ever read, for the terminator
+    char* buffers_[2];  // each one byte more than is ever read, for the terminator
+    int current_ = 0;
     std::size_t position_ = 0;
     std::size_t size_ = 0;
+    bool linesReturned_ = false;  // lines of the current buffer are out
     bool atEnd_ = false;
 };
 
@@ -181,15 +193,106 @@ struct ParsedLine {
     Kind kind = data;
     int problems = 0;
     std::optional<Record> record;  // the values of a line with a time, in a parsing thread's arena
+    double time = 0.0;             // its time as read, here so that adding it reads no values
 };
 
-// Fills a cleared record set from a text log through the set's public interface.
+// The lines of one read buffer and what parsing made of them. The arrays live in the reader's
+// scratch memory and keep their size from batch to batch.
+struct Batch {
+    explicit Batch(std::pmr::memory_resource& memory) : lines(&memory), parsed(&memory) {}
+
+    std::pmr::vector<PendingLine> lines;
+    std::pmr::vector<ParsedLine> parsed;
+};
+
+// Runs work(first, last, thread) on parts of [0, count), each on a thread of its own, while
+// the caller goes on; with no threads it runs at once, on the caller's thread. Finish waits
+// and rethrows what a thread threw; threads still running at destruction are waited for.
+class Crew {
+public:
+    template <typename Work>
+    void Start(std::size_t count, std::size_t threads, Work work)
+    {
+        if (threads == 0) {
+            work(0, count, 0);
+            return;
+        }
+        failures_.assign(threads, nullptr);
+        const std::size_t share = (count + threads - 1) / threads;
+        for (std::size_t t = 0; t < threads; ++t) {
+            const std::size_t first = std::min(count, t * share);
+            const std::size_t last = std::min(count, first + share);
+            workers_.emplace_back([this, work, first, last, t] {
+                try {
+                    work(first, last, t);
+                } catch (...) {
+                    failures_[t] = std::current_exception();
+                }
+            });
+        }
+    }
+
+    void Finish()
+    {
+        for (std::jthread& worker : workers_)
+            worker.join();
+        workers_.clear();
+        for (const std::exception_ptr& failure : failures_)
+            if (failure)
+                std::rethrow_exception(failure);
+        failures_.clear();
+    }
+
+private:
+    std::vector<std::jthread> workers_;
+    std::vector<std::exception_ptr> failures_;
+};
+
+// Threads for count items: none for a few, else up to the ones available.
+std::size_t ThreadsFor(std::size_t count, std::size_t available)
+{
+    return std::min(available, count / linesPerThread);
+}
+
+// Runs on a parsing thread: only the lines [first, last) of the batch, their results and the
+// thread's arena are touched.
+void ParseLines(const LineParser& parser, Batch& batch, std::size_t first, std::size_t last, RecordArena& arena)
+{
+    for (std::size_t i = first; i < last; ++i) {
+        char* const begin = batch.lines[i].begin;
+        char* end = batch.lines[i].end;
+        ParsedLine& out = batch.parsed[i];
+        // The text of a line ends at its first NUL byte, as it would for any C string.
+        if (char* nul = static_cast<char*>(std::memchr(begin, '\0', end - begin)))
+            end = nul;
+        if (begin == end) {
+            out.kind = ParsedLine::empty;
+            continue;
+        }
+        if (*begin == ';') {
+            out.kind = ParsedLine::comment;
+            continue;
+        }
+        // Parsed straight into the arena; a line without a time leaves its few bytes there.
+        Record& record = out.record.emplace(Record{Record::Values(&arena)});
+        out.problems = parser.Parse(begin, end, record.values);
+        if (out.problems & LineParser::noTime)
+            out.record.reset();
+        else
+            out.time = record.values[parser.TimeIndex()];
+    }
+}
+
+// Fills a cleared record set from a text log through the set's public interface. While the
+// lines of one read buffer are parsed, the next buffer is read and the records before are
+// added, so that reading and adding, which keep file order, overlap the parsing.
 class TextLogReader {
 public:
     TextLogReader(RecordSet& set, const std::wstring& path, EventsLog& eventsLog)
         : set_(set), path_(path), eventsLog_(eventsLog), source_(L"Document " + path)
     {
-        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, maxThreads);
+        // The thread that reads and adds keeps a core busy too.
+        const unsigned threads = std::min(std::max(std::thread::hardware_concurrency(), 2u) - 1, maxThreads);
         for (unsigned t = 0; t < threads; ++t)
             workerArenas_.push_back(&set_.AddArena());
     }
@@ -228,26 +331,48 @@ public:
         }
 
         // A header with no data lines is a log of zero records, as Save writes an empty set.
+        // Batch k is read while batch k-1 is parsed, and added while batch k+1 is read: the
+        // two buffers of the line reader hold the text of the batch being parsed and of the
+        // one being read.
         const LineParser parser(set_, tokenColumns_);
-        std::vector<PendingLine> batch;
-        if (dataLine)
-            batch.push_back({begin, end, ++lineNumber});
-        while (true) {
-            status = lines.Next(begin, end, batch.empty());
-            if (status == LineReader::Status::line) {
-                batch.push_back({begin, end, ++lineNumber});
-                continue;
+        RecordArena scratch;
+        Batch batches[2]{Batch(scratch), Batch(scratch)};
+        Batch* parsing = nullptr;
+        // Declared after the batches, the crew waits for its threads before they go.
+        Crew crew;
+        for (int k = 0;; ++k) {
+            Batch& batch = batches[k % 2];
+            batch.lines.clear();
+            if (dataLine) {
+                batch.lines.push_back({begin, end, ++lineNumber});
+                dataLine = false;
             }
-            AddLines(parser, batch);
-            batch.clear();
-            if (status == LineReader::Status::end)
+            while ((status = lines.Next(begin, end, batch.lines.empty())) == LineReader::Status::line)
+                batch.lines.push_back({begin, end, ++lineNumber});
+            crew.Finish();
+            Batch* const previous = parsing;
+            parsing = &batch;
+            batch.parsed.clear();
+            batch.parsed.resize(batch.lines.size());
+            crew.Start(batch.lines.size(), ThreadsFor(batch.lines.size(), workerArenas_.size()),
+                       [this, &parser, &batch](std::size_t first, std::size_t last, std::size_t thread) {
+                           ParseLines(parser, batch, first, last, *workerArenas_[thread]);
+                       });
+            if (previous != nullptr) {
+                if (k == 1)
+                    ReserveRecords(*previous, info.st_size);
+                AddLines(parser, *previous);
+            }
+            if (status != LineReader::Status::more)
                 break;
-            if (status == LineReader::Status::error)
-                Fail(Message() << L"Load error: error reading line #" << lineNumber, ArchiveException::badSchema);
         }
+        crew.Finish();
+        AddLines(parser, *parsing);
+        if (status == LineReader::Status::error)
+            Fail(Message() << L"Load error: error reading line #" << lineNumber, ArchiveException::badSchema);
 
         const double t1 = Seconds();
-        set_.ComputeDerived(0, set_.RecordCount());
+        ComputeDerived();
         const double t2 = Seconds();
         eventsLog_.AddInfo(source_, Message() << L"File loaded succesfully, records #" << set_.RecordCount()
                                               << L" File load time " << (t1 - t0) << L" [s] "
@@ -289,42 +414,26 @@ private:
         set_.SetHasUnits(true);
     }
 
-    // Parses the lines, on several threads when there are many, then reports and adds them
-    // in file order.
-    void AddLines(const LineParser& parser, std::vector<PendingLine>& batch)
+    // Room for the records the file is likely to hold, judged by the first batch, so that the
+    // set does not copy a million records each time it grows. A line with a time takes at
+    // least 8 bytes, which bounds the guess.
+    void ReserveRecords(const Batch& batch, off_t fileSize)
     {
-        parsed_.clear();
-        parsed_.resize(batch.size());
-        const std::size_t threads = std::min<std::size_t>(workerArenas_.size(), batch.size() / linesPerThread);
-        if (threads <= 1) {
-            ParseLines(parser, batch.data(), batch.data() + batch.size(), parsed_.data(), *workerArenas_[0]);
-        } else {
-            std::vector<std::exception_ptr> failures(threads);
-            // jthreads, so that the ones started are joined also when starting another fails.
-            std::vector<std::jthread> workers;
-            const std::size_t share = (batch.size() + threads - 1) / threads;
-            for (std::size_t t = 0; t < threads; ++t) {
-                const std::size_t first = std::min(batch.size(), t * share);
-                const std::size_t last = std::min(batch.size(), first + share);
-                workers.emplace_back([&, t, first, last] {
-                    try {
-                        ParseLines(parser, batch.data() + first, batch.data() + last, parsed_.data() + first,
-                                   *workerArenas_[t]);
-                    } catch (...) {
-                        failures[t] = std::current_exception();
-                    }
-                });
-            }
-            for (std::jthread& worker : workers)
-                worker.join();
-            for (const std::exception_ptr& failure : failures)
-                if (failure)
-                    std::rethrow_exception(failure);
-        }
+        const auto records = std::count_if(batch.parsed.begin(), batch.parsed.end(),
+                                           [](const ParsedLine& line) { return line.record.has_value(); });
+        if (records == 0)
+            return;
+        const double bytes = double(batch.lines.back().end - batch.lines.front().begin) + 1.0;
+        const double guess = double(records) * double(fileSize) / bytes * 1.05;
+        set_.ReserveRecords(static_cast<std::size_t>(std::min(guess, double(fileSize) / 8)) + 1);
+    }
 
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            ParsedLine& line = parsed_[i];
-            const int lineNumber = batch[i].number;
+    // Reports the problems of the batch's lines and adds their records, in file order.
+    void AddLines(const LineParser& parser, Batch& batch)
+    {
+        for (std::size_t i = 0; i < batch.lines.size(); ++i) {
+            ParsedLine& line = batch.parsed[i];
+            const int lineNumber = batch.lines[i].number;
             if (line.kind == ParsedLine::empty) {
                 eventsLog_.AddWarning(source_, Message() << L"Skipping empty line #" << lineNumber);
                 continue;
@@ -344,47 +453,37 @@ private:
                                                          << ((line.problems & LineParser::fewerTokens)
                                                                  ? L" line has less entries than expected"
                                                                  : L""));
-            AddRecord(parser.TimeIndex(), std::move(*line.record));
-        }
-    }
-
-    // Runs on a parsing thread: only its lines, its results and its arena are touched.
-    static void ParseLines(const LineParser& parser, PendingLine* line, PendingLine* last, ParsedLine* out,
-                           RecordArena& arena)
-    {
-        Record::Values values;
-        for (; line != last; ++line, ++out) {
-            char* const begin = line->begin;
-            char* end = line->end;
-            // The text of a line ends at its first NUL byte, as it would for any C string.
-            if (char* nul = static_cast<char*>(std::memchr(begin, '\0', end - begin)))
-                end = nul;
-            if (begin == end) {
-                out->kind = ParsedLine::empty;
-                continue;
-            }
-            if (*begin == ';') {
-                out->kind = ParsedLine::comment;
-                continue;
-            }
-            out->problems = parser.Parse(begin, end, values);
-            if (!(out->problems & LineParser::noTime))
-                out->record.emplace(Record{Record::Values(values.begin(), values.end(), &arena)});
+            AddRecord(parser.TimeIndex(), std::move(*line.record), line.time);
         }
     }
 
     // Times of day fall back at midnight; each fall adds a day so that the records keep
-    // their order.
-    void AddRecord(int timeIndex, Record&& record)
+    // their order. Records of one time merge. The values are only written, never read: they
+    // were just made on another thread, and reading them would wait for each in turn.
+    void AddRecord(int timeIndex, Record&& record, double time)
     {
-        double& time = record.values[timeIndex];
+        const bool sameTime = hasPreviousTime_ && time == previousTime_;
         if (hasPreviousTime_ && previousTime_ > time)
             dayOffset_ += 86400.0;
         previousTime_ = time;
         hasPreviousTime_ = true;
         if (dayOffset_ > 0)
-            time += dayOffset_;
-        set_.AppendOrMergeLast(std::move(record));
+            record.values[timeIndex] = time + dayOffset_;
+        if (sameTime)
+            set_.MergeIntoLast(record);
+        else
+            set_.AppendRecord(std::move(record));
+    }
+
+    // The derived values of all records, on as many threads as parsed them: once the derived
+    // variables exist, each range touches its own records only.
+    void ComputeDerived()
+    {
+        const std::size_t count = set_.RecordCount();
+        Crew crew;
+        crew.Start(count, ThreadsFor(count, workerArenas_.size()),
+                   [this](std::size_t first, std::size_t last, std::size_t) { set_.ComputeDerived(first, last); });
+        crew.Finish();
     }
 
     RecordSet& set_;
@@ -393,7 +492,6 @@ private:
     const std::wstring source_;
     std::vector<int> tokenColumns_;  // per header token: its file column, -1 for a repeated name
     std::vector<RecordArena*> workerArenas_;  // one per parsing thread, owned by the set
-    std::vector<ParsedLine> parsed_;
     bool hasPreviousTime_ = false;
     double previousTime_ = 0.0;
     double dayOffset_ = 0.0;

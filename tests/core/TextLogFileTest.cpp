@@ -264,6 +264,79 @@ TEST(TextLogFile, LargeFileLoadsInLineOrder)
     ExpectValues(Column(set, set.Raw(), "Alti"), altis);
 }
 
+// A log of several read buffers: each buffer's lines are parsed while the next is read, and a
+// line or a CR LF may straddle two buffers. Every value must land in its record, every problem
+// keep its line number, and a line too long late in the file fail the load with its number.
+TEST(TextLogFile, LogOfManyReadBuffersLoadsEveryLineOnce)
+{
+    const char* const lineEnds[] = {"\r\n", "\n", "\r", "\n\r"};
+    for (const bool tooLongAtTheEnd : {false, true}) {
+        std::string bytes = ";Local time\tAlti\tGLong\t\r\n";
+        std::vector<std::wstring> expectedProblems;
+        std::vector<double> times;
+        std::vector<double> altis;
+        std::vector<double> longitudes;
+        unsigned random = 12345;
+        int lineNumber = 0;
+        long hundredths = 8639000;  // 23:59:50.00, so that midnight falls early in the file
+        long dayOffset = 0;
+        while (bytes.size() < (std::size_t(20) << 20)) {
+            ++lineNumber;
+            random = random * 1103515245u + 12345u;
+            if (lineNumber % 5003 == 0) {
+                bytes += "\r\n";
+                expectedProblems.push_back(L"Skipping empty line #" + std::to_wstring(lineNumber));
+                continue;
+            }
+            // Every 997th line repeats the time before it: its GLong merges into that record.
+            const bool merge = lineNumber % 997 == 0 && !times.empty();
+            if (!merge) {
+                if (++hundredths == 8640000) {
+                    hundredths = 0;
+                    dayOffset += 86400;
+                }
+            }
+            char time[32];
+            std::snprintf(time, sizeof time, "%02ld:%02ld:%02ld.%02ld", hundredths / 360000, hundredths / 6000 % 60,
+                          hundredths / 100 % 60, hundredths % 100);
+            const std::string padding((random >> 16) % 700, ' ');
+            if (merge) {
+                bytes += std::string(time) + "\t000\t" + std::to_string(lineNumber) + ".5\t" + padding;
+                longitudes.back() = lineNumber + 0.5;
+            } else {
+                bytes += std::string(time) + "\t" + std::to_string(lineNumber) + "\t000\t" + padding;
+                times.push_back(double(hundredths) / 100 + double(dayOffset));
+                altis.push_back(lineNumber);
+                longitudes.push_back(missing);
+            }
+            bytes += lineEnds[(random >> 8) % 4];
+        }
+        if (tooLongAtTheEnd) {
+            bytes += "10:00:00.00\t1" + std::string(9000, ' ') + "\r\n";
+            expectedProblems.push_back(L"Load error: error reading line #" + std::to_wstring(lineNumber));
+        }
+        SCOPED_TRACE(tooLongAtTheEnd ? "with a line too long at the end" : "whole");
+        RecordSet set;
+        EventsLog log;
+        ASSERT_EQ(LoadBytes(set, log, bytes), tooLongAtTheEnd ? ArchiveException::badSchema : 0);
+        EXPECT_EQ(Problems(log), expectedProblems);
+        if (tooLongAtTheEnd) {
+            EXPECT_EQ(set.RecordCount(), 0u);
+            continue;
+        }
+        ASSERT_EQ(set.RecordCount(), times.size());
+        const auto firstDifference = [](const std::vector<double>& actual, const std::vector<double>& expected) {
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                if (!(actual[i] == expected[i] || (std::isnan(actual[i]) && std::isnan(expected[i]))))
+                    return i;
+            return expected.size();
+        };
+        EXPECT_EQ(firstDifference(Column(set, set.Raw(), "Local time"), times), times.size());
+        EXPECT_EQ(firstDifference(Column(set, set.Raw(), "Alti"), altis), altis.size());
+        EXPECT_EQ(firstDifference(Column(set, set.Raw(), "GLong"), longitudes), longitudes.size());
+    }
+}
+
 TEST(TextLogFile, TimesAreWrittenRoundedToHundredthsModuloADay)
 {
     RecordSet set;
