@@ -12,6 +12,8 @@ class RecordSet;
 // maximum and time-weighted mean of the samples taken as a polyline, interpolated
 // linearly at both bin edges. Reads the filtered records; the set must outlive the
 // interpolator and must not change while it is used. Steps must come with increasing x.
+// Interpolators on several threads may read one set at once when its time index has been
+// looked up before (GetTimeIndex gave an index).
 class Interpolator {
 public:
     struct Bin {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <locale>
 #include <set>
 #include <sstream>
@@ -121,6 +122,9 @@ std::string FrequencyLabel(double hz)
     return out.str();
 }
 
+// Below this many records in the window one thread resamples faster than several start.
+constexpr std::size_t manyRecords = 1 << 16;
+
 } // namespace
 
 QColor ColorFromRef(std::uint32_t colorRef)
@@ -153,9 +157,49 @@ void PlotRenderer::Paint(QPainter& painter, const Layout& layout, double cursor1
     DrawBackgroundAndTimeAxis(painter);
     if (set_.RecordCount() == 0)
         return;
-    if (layout)
+    if (layout) {
+        ResampleTimePlots(*layout);
         DrawNode(painter, *layout, state_.topMargin, state_.PlotHeight(), boost::none, boost::none);
+        resampled_.clear();
+    }
     DrawCursors(painter, cursor1, cursor2);
+}
+
+void PlotRenderer::ResampleTimePlots(const DrawTreeNode& layout)
+{
+    std::set<int> variables;
+    const auto collect = [&variables](const auto& self, const DrawTreeNode& node) -> void {
+        if (node.desc && node.desc->varYIndex >= 0 && IsTimePlotMode(node.desc->mode))
+            variables.insert(node.desc->varYIndex);
+        for (const DrawTreeNode& child : node.childNodes)
+            self(self, child);
+    };
+    collect(collect, layout);
+    const int w = state_.PlotWidth();
+    if (variables.size() < 2 || !(state_.WindowWidth() > 0) || w < 1)
+        return;
+    // The time index is looked up, and kept by the set, before any thread reads it.
+    const std::size_t n = set_.RecordCount();
+    if (set_.GetTimeIndex() < 0
+        || set_.LowerBound(n, state_.timeWindow.stop) - set_.LowerBound(n, state_.timeWindow.start) < manyRecords)
+        return;
+    std::map<int, std::future<logger::Interpolator>> running;
+    for (int variable : variables)
+        running.emplace(variable, std::async(std::launch::async, [this, variable, w] {
+                            return logger::Interpolator(set_, variable, state_.timeWindow.start, state_.timeWindow.stop,
+                                                        static_cast<unsigned>(w));
+                        }));
+    for (auto& [variable, result] : running)
+        resampled_.emplace(variable, result.get());
+}
+
+logger::Interpolator PlotRenderer::Resampled(int variable) const
+{
+    const auto found = resampled_.find(variable);
+    if (found != resampled_.end())
+        return found->second;
+    return logger::Interpolator(set_, variable, state_.timeWindow.start, state_.timeWindow.stop,
+                                static_cast<unsigned>(state_.PlotWidth()));
 }
 
 std::string PlotRenderer::TimeLabel(double t)
@@ -333,10 +377,8 @@ void PlotRenderer::DrawLeaf(QPainter& painter, const DrawDesc& desc, int top, in
 
 void PlotRenderer::DrawTimePlot(QPainter& painter, const DrawDesc& desc, int top, int height, Range<double> y)
 {
-    const int w = state_.PlotWidth();
     const int left = state_.leftMargin;
-    logger::Interpolator resampler(set_, desc.varYIndex, state_.timeWindow.start, state_.timeWindow.stop,
-                                   static_cast<unsigned>(w));
+    logger::Interpolator resampler = Resampled(desc.varYIndex);
     resampler.Rescale(top + height, top, y.start, y.stop);
     const std::vector<logger::Interpolator::Bin>& bins = resampler.Bins();
     const QPen linePen = SolidPen(ColorFromRef(desc.color), desc.thickness);

@@ -9,6 +9,9 @@
 #include <boost/optional.hpp>
 
 #include <cstdint>
+#include <map>
+
+#include "core/Interpolator.h"
 
 class QPainter;
 
@@ -78,6 +81,11 @@ public:
     static constexpr std::size_t maxXYPoints = 1 << 20;
 
 private:
+    // Resamples the variables of the layout's time plots at once, each on a thread of its
+    // own when the window holds many records: the passes over the records are most of a
+    // whole-flight redraw, and they only read the set.
+    void ResampleTimePlots(const DrawTreeNode& layout);
+    logger::Interpolator Resampled(int variable) const;
     void DrawBackgroundAndTimeAxis(QPainter& painter);
     void DrawCursors(QPainter& painter, double cursor1, double cursor2);
     void DrawTimePlot(QPainter& painter, const DrawDesc& desc, int top, int height, Range<double> y);
@@ -90,6 +98,7 @@ private:
     const PlotStyle& style_;
     fftw3::TransformCache& cache_;
     int timeUnit_;
+    std::map<int, logger::Interpolator> resampled_;  // by variable, for the window's bins
 };
 
 } // namespace view2d

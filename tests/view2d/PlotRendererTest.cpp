@@ -108,6 +108,36 @@ TEST(PlotRenderer, DivideGivesEachChildItsBandTwelvePixelsApart)
     }
 }
 
+// Over many records the time plots of a paint are resampled on threads of their own, before
+// any is drawn: the picture must be the one each leaf gives when drawn by itself.
+TEST(PlotRenderer, TimePlotsResampledTogetherDrawAsEachAlone)
+{
+    const auto flight = [] {
+        return plottest::MakeSet(200'000, 0.0, 0.01,
+                                 {{"Alti", [](double t) { return 100 + 50 * std::sin(t * 0.01) + std::sin(t * 7); }},
+                                  {"Speed", [](double t) { return 20 + std::cos(t) * std::sin(t * 0.003); }},
+                                  {"Vario", [](double t) { return std::sin(t * 0.1) + 0.3 * std::sin(t * 31); }}});
+    };
+    Canvas together(flight(), 900, 500);
+    Canvas alone(flight(), 900, 500);
+    const auto leaf = [&](const char* name, int mode, std::uint32_t color) {
+        view2d::DrawDesc desc = TimePlot(together.Index(name), color);
+        desc.mode = mode;
+        return Leaf(desc);
+    };
+    const view2d::DrawTreeNode layout =
+        Node(view2d::NodeDivide, {Node(view2d::NodeJoin, {leaf("Alti", view2d::ModeAverage, red),
+                                                          leaf("Alti", view2d::ModeMinMax, green)}),
+                                  leaf("Speed", view2d::ModeMin, 0x00FFFF00), leaf("Vario", view2d::ModeMax, 0x00FF00FF)});
+    // Cursors beyond the window, so that only the plots differ in what is drawn last.
+    const double away = -1e9;
+    together.Paint(layout, away, away);
+    alone.Paint(boost::none, away, away);
+    alone.Draw(layout, alone.state.topMargin, alone.state.PlotHeight());
+    EXPECT_GT(together.Count(red) + together.Count(green), 1000);
+    EXPECT_TRUE(together.image == alone.image);
+}
+
 TEST(PlotRenderer, ConstantVariablesGetARangeAroundTheirValue)
 {
     EXPECT_EQ(view2d::PlotRenderer::Widen({5, 5}), (Range<double>{0, 10}));
