@@ -102,7 +102,9 @@ public:
     RecordArena& AddArena();
     // Fills missing "Acel.Len" and "Magn.Len" values of records [first, end), creating the
     // derived variables when their components exist. Once they exist, calls for ranges that
-    // do not overlap may run on several threads at once.
+    // do not overlap may run on several threads at once, as long as every record of the
+    // ranges has a slot for them (records stored after they were created do): nothing is
+    // allocated then.
     void ComputeDerived(std::size_t first, std::size_t end);
 
     double GetSmoothing() const { return smoothing_; }
