@@ -85,7 +85,7 @@ public:
 
     // The next line, without its line end, as [begin, end) with *end == '\0'. With mayRead
     // false nothing is read. A read moves to the other buffer when lines of this one were
-    // returned: those stay valid until the read after it.
+    // returned, so those stay valid until a later read moves back to their buffer.
     Status Next(char*& begin, char*& end, bool mayRead = true)
     {
         while (true) {
