@@ -175,8 +175,7 @@ void PlotRenderer::ResampleTimePlots(const DrawTreeNode& layout)
             self(self, child);
     };
     collect(collect, layout);
-    const int w = state_.PlotWidth();
-    if (variables.size() < 2 || !(state_.WindowWidth() > 0) || w < 1)
+    if (variables.size() < 2 || !(state_.WindowWidth() > 0) || state_.PlotWidth() < 1)
         return;
     // The time index is looked up, and kept by the set, before any thread reads it.
     const std::size_t n = set_.RecordCount();
@@ -185,21 +184,21 @@ void PlotRenderer::ResampleTimePlots(const DrawTreeNode& layout)
         return;
     std::map<int, std::future<logger::Interpolator>> running;
     for (int variable : variables)
-        running.emplace(variable, std::async(std::launch::async, [this, variable, w] {
-                            return logger::Interpolator(set_, variable, state_.timeWindow.start, state_.timeWindow.stop,
-                                                        static_cast<unsigned>(w));
-                        }));
+        running.emplace(variable, std::async(std::launch::async, [this, variable] { return Resample(variable); }));
     for (auto& [variable, result] : running)
         resampled_.emplace(variable, result.get());
+}
+
+logger::Interpolator PlotRenderer::Resample(int variable) const
+{
+    return logger::Interpolator(set_, variable, state_.timeWindow.start, state_.timeWindow.stop,
+                                static_cast<unsigned>(state_.PlotWidth()));
 }
 
 logger::Interpolator PlotRenderer::Resampled(int variable) const
 {
     const auto found = resampled_.find(variable);
-    if (found != resampled_.end())
-        return found->second;
-    return logger::Interpolator(set_, variable, state_.timeWindow.start, state_.timeWindow.stop,
-                                static_cast<unsigned>(state_.PlotWidth()));
+    return found != resampled_.end() ? found->second : Resample(variable);
 }
 
 std::string PlotRenderer::TimeLabel(double t)

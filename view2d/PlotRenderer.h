@@ -85,6 +85,9 @@ private:
     // own when the window holds many records: the passes over the records are most of a
     // whole-flight redraw, and they only read the set.
     void ResampleTimePlots(const DrawTreeNode& layout);
+    // The variable's bins over the window, one per plot pixel.
+    logger::Interpolator Resample(int variable) const;
+    // Those of ResampleTimePlots, or made now.
     logger::Interpolator Resampled(int variable) const;
     void DrawBackgroundAndTimeAxis(QPainter& painter);
     void DrawCursors(QPainter& painter, double cursor1, double cursor2);

@@ -7,9 +7,9 @@
 #include "panes/ReadingsWnd.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/MdiChild.h"
+#include "tests/app/FlightFixture.h"
 #include "tests/app/TestApplication.h"
 #include "tests/support/QtTestApp.h"
-#include "tools/autopilot-sim/SimTelemetry.h"
 #include "view2d/CView2D.h"
 
 #include <QApplication>
@@ -29,32 +29,11 @@
 
 using apptest::Environment;
 using apptest::WaitUntil;
+using apptest::WriteFlightLog;
 using readings::CReadingsWnd;
 using readings::DisplayItem;
 
 namespace {
-
-// A simulated flight decoded as the link decodes it, saved as a ".log": GPS and pneumatics at
-// 5 Hz, attitude at 10 Hz.
-void WriteFlightLog(CQBRGSApp& app, const std::filesystem::path& path, double seconds)
-{
-    CQBRGSDoc document;
-    std::vector<TelemetrySample> samples;
-    int seq = 0;
-    for (int tick = 0; tick < static_cast<int>(seconds * 100); tick += 10) {
-        const double t = tick * 0.01;
-        for (const auto& [type, every] : {std::pair{26, 20}, std::pair{13, 10}, std::pair{15, 20}}) {
-            if (tick % every != 0)
-                continue;
-            const sim::AutopilotSim::TelemetryFrame made = sim::SimTelemetry::Frame(type, t, 0);
-            Protocol::Frame frame{seq++, made.type, 3792000 + tick, made.payload};
-            samples.clear();
-            app.modemData.DecodeFrame(frame, samples);
-            document.AppendSamples(samples);
-        }
-    }
-    document.pack()->recordSet->Save(path.wstring(), app.eventsLog);
-}
 
 view2d::DrawTreeNode Leaf(const logger::RecordSet& set, const char* y, int mode)
 {
