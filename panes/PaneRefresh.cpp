@@ -33,11 +33,14 @@ void RefreshFrameType(int type, const ModemData& m, CPropertiesWnd* properties, 
 {
     switch (type) {
     case 11:
+        // The autopilot sends the longitude first: the decoder's gpsLatitude ("GLati") is the
+        // longitude and gpsLongitude ("GLong") the latitude, as the variable catalogue and the
+        // flight path read them.
         if (properties)
-            properties->UpdateGps(m.gpsLatitude, m.gpsLongitude, m.gpsAltitude, m.gpsSpeed, m.gpsCourse, m.gpsSpare,
+            properties->UpdateGps(m.gpsLongitude, m.gpsLatitude, m.gpsAltitude, m.gpsSpeed, m.gpsCourse, m.gpsSpare,
                                   m.gpsByte14, m.gpsByte15, m.gpsSatellites, m.gpsFix);
         if (catalogue)
-            catalogue->UpdateGps(m.gpsLatitude, m.gpsLongitude, m.gpsAltitude, m.gpsSpeed, m.gpsCourse, m.gpsSpare,
+            catalogue->UpdateGps(m.gpsLongitude, m.gpsLatitude, m.gpsAltitude, m.gpsSpeed, m.gpsCourse, m.gpsSpare,
                                  m.gpsByte14, m.gpsByte15, m.gpsSatellites, m.gpsFix != 0);
         break;
     case 13:
@@ -127,11 +130,12 @@ void RefreshFrameType(int type, const ModemData& m, CPropertiesWnd* properties, 
 
 void ShowGpsReading(const ModemData::GpsReading& gps, CPropertiesWnd* properties, readings::PropertiesData* catalogue)
 {
+    // The reply has the telemetry's layout: gps.latitude holds its first float, the longitude.
     if (properties)
-        properties->UpdateGps(gps.latitude, gps.longitude, gps.altitude, gps.speed, gps.course, 0, gps.byte14,
+        properties->UpdateGps(gps.longitude, gps.latitude, gps.altitude, gps.speed, gps.course, 0, gps.byte14,
                               gps.byte15, gps.satellites, gps.fix);
     if (catalogue)
-        catalogue->UpdateGps(gps.latitude, gps.longitude, gps.altitude, gps.speed, gps.course, 0, gps.byte14,
+        catalogue->UpdateGps(gps.longitude, gps.latitude, gps.altitude, gps.speed, gps.course, 0, gps.byte14,
                              gps.byte15, gps.satellites, gps.fix != 0);
 }
 

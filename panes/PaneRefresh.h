@@ -12,7 +12,8 @@ namespace panes {
 
 // One refresh of the data of telemetry frame type: the latest values of modem go to the
 // properties pane's and the catalogue's updaters of that type (either may be null). Types
-// without updaters, a power channel or PID loop out of range change nothing.
+// without updaters, a power channel or PID loop out of range change nothing. The GPS frame's
+// second float ("GLong") is shown as the latitude, its first ("GLati") as the longitude.
 void RefreshFrameType(int type, const ModemData& modem, CPropertiesWnd* properties,
                       readings::PropertiesData* catalogue);
 

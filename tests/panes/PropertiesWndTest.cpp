@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 #include "app/QBRGSApp.h"
 #include "config/SettingsTree.h"
+#include "core/VariableCatalogue.h"
 #include "link/ModemData.h"
 #include "link/Protocol.h"
 #include "link/RS232.h"
@@ -10,6 +11,7 @@
 #include "platform/propertygrid/PropertyGrid.h"
 #include "tests/app/TestApplication.h"
 #include "tests/support/QtTestApp.h"
+#include "tools/autopilot-sim/SimTelemetry.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -72,7 +75,7 @@ TEST(CPropertiesWnd, RefreshesShowTheLatestValuesInTheCLocaleAndOpenTheirGroup)
     testsupport::QtTestApp();
     Modem modem;
     ModemData& m = modem.data;
-    m.gpsLatitude = 50.12345f;
+    m.gpsLongitude = 50.12345f;
     m.gpsSpare = 0;
     m.gpsByte14 = 5;
     m.gpsByte15 = 7;
@@ -132,6 +135,47 @@ TEST(CPropertiesWnd, RefreshesShowTheLatestValuesInTheCLocaleAndOpenTheirGroup)
         EXPECT_EQ(pane.Grid().IsExpanded(group), group == 13);
 }
 
+TEST(CPropertiesWnd, TheSimulatorsGpsFrameShowsTheLatitudeTheVariableCatalogueDescribes)
+{
+    testsupport::QtTestApp();
+    // Over Warsaw: latitude 52.2 north, longitude 20.9 east.
+    sim::FlightState flight;
+    flight.latitude = sim::HomeLatitude;
+    flight.longitude = sim::HomeLongitude;
+    Protocol::Frame frame;
+    frame.cmd = 11;
+    frame.payload = sim::GpsPayload(flight);
+    Modem modem;
+    std::vector<TelemetrySample> samples;
+    ASSERT_EQ(modem.data.DecodeFrame(frame, samples), 11);
+
+    CPropertiesWnd pane;
+    readings::PropertiesData catalogue;
+    panes::RefreshFrameType(11, modem.data, &pane, &catalogue);
+    EXPECT_EQ(pane.Grid().ItemName(0, 0).toStdString(), "Szerokość");
+    EXPECT_EQ(Text(pane, 0, 0), "52.24530°");
+    EXPECT_EQ(pane.Grid().ItemName(0, 1).toStdString(), "Długość");
+    EXPECT_EQ(Text(pane, 0, 1), "20.91050°");
+    EXPECT_EQ(catalogue.Find(0)->name, L"Latitude");
+    EXPECT_EQ(catalogue.Find(0)->text, L"52.24530°");
+    EXPECT_EQ(catalogue.Find(1)->text, L"20.91050°");
+
+    // The logged variable whose value the pane shows as the latitude is the one the variable
+    // catalogue (and with it the flight path) calls the latitude.
+    auto describedAs = [&](const std::string& shown) {
+        for (const TelemetrySample& sample : samples) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.5f°", sample.value);
+            if (text == shown)
+                if (const logger::VariableDictionaryEntry* entry = logger::FindVariableDictionaryEntry(sample.name))
+                    return entry->description;
+        }
+        return std::wstring(L"(no such sample)");
+    };
+    EXPECT_EQ(describedAs(Text(pane, 0, 0)), L"szerokość geograficzna z GPS");
+    EXPECT_EQ(describedAs(Text(pane, 0, 1)), L"długość geograficzna z GPS");
+}
+
 TEST(CPropertiesWnd, ACollapsedGroupOpensAtTheNextRefreshAndTheToolbarSortsAndExpands)
 {
     testsupport::QtTestApp();
@@ -176,6 +220,8 @@ TEST(CPropertiesWnd, WithTheSimulatorStreamingThePaneAndTheCatalogueShowTheLiveV
 
     const QRegularExpression degrees("^-?\\d+\\.\\d{5}°$");
     EXPECT_TRUE(degrees.match(grid.ValueText(0, 0)).hasMatch()) << grid.ValueText(0, 0).toStdString();
+    EXPECT_NEAR(grid.ValueText(0, 0).chopped(1).toDouble(), sim::HomeLatitude, 0.01) << "Szerokość: over Warsaw";
+    EXPECT_NEAR(grid.ValueText(0, 1).chopped(1).toDouble(), sim::HomeLongitude, 0.01) << "Długość";
     EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(grid.ValueText(0, 5)).hasMatch());
     EXPECT_EQ(grid.ValueText(0, 0).toStdWString(), app->readings.Find(0)->text);
     EXPECT_EQ(grid.ValueText(0, 7).toStdWString(), app->readings.Find(7)->text);
@@ -202,13 +248,17 @@ TEST(CPropertiesWnd, AGpsReadFillsBothGpsGroups)
     auto* pane = qobject_cast<CPropertiesWnd*>(app->MainFrame()->PropertiesPane()->widget());
     ASSERT_NE(pane, nullptr);
     ModemData::GpsReading gps;
-    gps.latitude = 52.5f;
+    // The reply's first float is the longitude, as in the telemetry.
+    gps.latitude = 20.5f;
+    gps.longitude = 52.5f;
     gps.byte14 = 5;
     gps.byte15 = 7;
     gps.satellites = 9;
     gps.fix = 128;
     emit app->MainFrame()->gpsRead(gps);
     EXPECT_EQ(Text(*pane, 0, 0), "52.50000°");
+    EXPECT_EQ(Text(*pane, 0, 1), "20.50000°");
+    EXPECT_EQ(app->readings.Find(0)->text, L"52.50000°");
     EXPECT_EQ(Text(*pane, 0, 5), "00:05:07");
     EXPECT_EQ(Text(*pane, 0, 6), "True");
     EXPECT_EQ(app->readings.Find(5)->text, L"00:05:07");
