@@ -2,7 +2,9 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -12,7 +14,36 @@ namespace platform {
 namespace {
 
 constexpr int descriptionRole = Qt::UserRole + 1;
-constexpr int valueRole = Qt::UserRole + 2;
+// Set on the value of a boolean item.
+constexpr int booleanRole = Qt::UserRole + 2;
+
+// Edits values only, never names. Updates keep arriving while the user types into a value;
+// the editor keeps what was typed rather than taking each new value.
+class ValueDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return index.column() == 1 ? QStyledItemDelegate::createEditor(parent, option, index) : nullptr;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (editor->property(filledProperty).toBool())
+            return;
+        QStyledItemDelegate::setEditorData(editor, index);
+        editor->setProperty(filledProperty, true);
+    }
+
+private:
+    static constexpr const char* filledProperty = "qbrgsFilled";
+};
+
+bool IsBoolean(const QTreeWidgetItem& row)
+{
+    return row.data(1, booleanRole).toBool();
+}
 
 } // namespace
 
@@ -26,7 +57,9 @@ PropertyGrid::PropertyGrid(QWidget* parent) : QWidget(parent)
     tree_->setUniformRowHeights(true);
     tree_->setAlternatingRowColors(false);
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
-    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree_->setItemDelegate(new ValueDelegate(tree_));
+    tree_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                           QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     // Names as wide as they need, values the rest; a small indentation leaves a narrow
     // docked pane room for both.
     tree_->setIndentation(10);
@@ -54,6 +87,21 @@ PropertyGrid::PropertyGrid(QWidget* parent) : QWidget(parent)
     layout->addWidget(splitter_);
 
     connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] { ShowDescription(); });
+    // The keyboard edits or toggles the value of the current item, whichever column was
+    // clicked; the view stays where it is, so a narrow pane keeps the names in sight.
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (current.column() != 0 || !(current.flags() & Qt::ItemIsSelectable))
+            return;
+        QScrollBar* sideways = tree_->horizontalScrollBar();
+        const int position = sideways->value();
+        tree_->selectionModel()->setCurrentIndex(current.siblingAtColumn(1), QItemSelectionModel::NoUpdate);
+        sideways->setValue(position);
+    });
+    // A flag the user toggles reads as it is checked.
+    connect(tree_, &QTreeWidget::itemChanged, this, [](QTreeWidgetItem* row, int column) {
+        if (column == 1 && IsBoolean(*row))
+            row->setText(1, row->checkState(1) == Qt::Checked ? "True" : "False");
+    });
     // The user's own toggles count as the group's open state, for leaving alphabetic mode.
     connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         for (Group& group : groups_)
@@ -101,7 +149,9 @@ int PropertyGrid::AddItem(int group, const QString& name, const QVariant& value,
     auto* row = new QTreeWidgetItem;
     row->setText(0, name);
     row->setData(0, descriptionRole, description);
-    row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    const bool boolean = value.typeId() == QMetaType::Bool;
+    row->setData(1, booleanRole, boolean);
+    row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (boolean ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable));
     ShowValue(*row, value);
     Group& owner = groups_[group];
     owner.items.push_back(row);
@@ -145,8 +195,7 @@ QString PropertyGrid::ItemDescription(int group, int item) const
 
 void PropertyGrid::ShowValue(QTreeWidgetItem& row, const QVariant& value)
 {
-    row.setData(1, valueRole, value);
-    if (value.typeId() == QMetaType::Bool) {
+    if (IsBoolean(row)) {
         row.setData(1, Qt::CheckStateRole, value.toBool() ? Qt::Checked : Qt::Unchecked);
         row.setText(1, value.toBool() ? "True" : "False");
     } else {
@@ -159,9 +208,8 @@ void PropertyGrid::SetValue(int group, int item, const QVariant& value)
     QTreeWidgetItem* row = ItemAt(group, item);
     if (!row)
         return;
-    const bool wasBool = row->data(1, valueRole).typeId() == QMetaType::Bool;
     const bool isBool = value.typeId() == QMetaType::Bool;
-    if (wasBool != isBool || (!isBool && value.typeId() != QMetaType::QString))
+    if (IsBoolean(*row) != isBool || (!isBool && value.typeId() != QMetaType::QString))
         return;
     ShowValue(*row, value);
 }
@@ -169,7 +217,11 @@ void PropertyGrid::SetValue(int group, int item, const QVariant& value)
 QVariant PropertyGrid::Value(int group, int item) const
 {
     const QTreeWidgetItem* row = ItemAt(group, item);
-    return row ? row->data(1, valueRole) : QVariant();
+    if (!row)
+        return {};
+    if (IsBoolean(*row))
+        return row->checkState(1) == Qt::Checked;
+    return row->text(1);
 }
 
 QString PropertyGrid::ValueText(int group, int item) const

@@ -14,8 +14,10 @@
 //     grid.SetValue(gps, 0, QString("50.12345°"));
 //     grid.Expand(gps);
 //
-// Items are addressed by group index and item index, both in order of insertion. The values
-// are for showing: the user cannot edit them.
+// Items are addressed by group index and item index, both in order of insertion. The user
+// may type into a text value (double click, a click on the selected value, F2 or any key) and
+// toggle a flag; nothing is told of it, and what the user set shows until the next SetValue of
+// that item. Names are not editable.
 
 #include <QString>
 #include <QVariant>
@@ -49,7 +51,9 @@ public:
     QString ItemDescription(int group, int item) const;
 
     // A bool stays a bool and a text a text; anything else is ignored, as is an unknown index.
+    // An editor open on the item keeps what the user is typing.
     void SetValue(int group, int item, const QVariant& value);
+    // What was set last, by SetValue or by the user.
     QVariant Value(int group, int item) const;
     // What the value column shows.
     QString ValueText(int group, int item) const;

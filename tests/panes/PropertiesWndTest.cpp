@@ -16,7 +16,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -174,6 +177,48 @@ TEST(CPropertiesWnd, TheSimulatorsGpsFrameShowsTheLatitudeTheVariableCatalogueDe
     };
     EXPECT_EQ(describedAs(Text(pane, 0, 0)), L"szerokość geograficzna z GPS");
     EXPECT_EQ(describedAs(Text(pane, 0, 1)), L"długość geograficzna z GPS");
+}
+
+TEST(CPropertiesWnd, AValueTypedIntoTheGridStaysUntilTheNextRefreshOfItsGroup)
+{
+    testsupport::QtTestApp();
+    Modem modem;
+    ModemData& m = modem.data;
+    m.gpsLatitude = 20.9105f;
+    m.gpsLongitude = 52.2453f;
+    m.gpsSatellites = 9;
+    CPropertiesWnd pane;
+    pane.resize(320, 520);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    panes::RefreshFrameType(11, m, &pane, nullptr);
+
+    // The user picks the latitude, double-clicks its value and types over it.
+    QTreeWidget& tree = pane.Grid().Tree();
+    QTreeWidgetItem* latitude = tree.topLevelItem(CPropertiesWnd::GroupGps)->child(0);
+    const QPoint value(tree.header()->sectionPosition(1) + 10, tree.visualItemRect(latitude).center().y());
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, value);
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, value);
+    auto* editor = tree.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr) << "the value opens for typing";
+    ASSERT_TRUE(editor->isVisible());
+    editor->selectAll();
+    QTest::keyClicks(editor, "52.00000° N");
+    m.gpsLongitude = 52.2460f;
+    m.gpsSatellites = 10;
+    panes::RefreshFrameType(11, m, &pane, nullptr);
+    EXPECT_EQ(editor->text().toStdString(), "52.00000° N") << "a refresh while typing keeps the typing";
+    if (const char* folder = std::getenv("QBRGS_SCREENSHOT_DIR"))
+        pane.grab().save(QString::fromUtf8(folder) + "/properties-pane-editing.png");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Text(pane, CPropertiesWnd::GroupGps, 0), "52.00000° N");
+    EXPECT_EQ(Text(pane, CPropertiesWnd::GroupGps, 7), "10");
+
+    panes::RefreshFrameType(13, m, &pane, nullptr);
+    EXPECT_EQ(Text(pane, CPropertiesWnd::GroupGps, 0), "52.00000° N") << "another group's refresh leaves it";
+    panes::RefreshFrameType(11, m, &pane, nullptr);
+    EXPECT_EQ(Text(pane, CPropertiesWnd::GroupGps, 0), "52.24600°") << "the next GPS refresh writes it";
 }
 
 TEST(CPropertiesWnd, ACollapsedGroupOpensAtTheNextRefreshAndTheToolbarSortsAndExpands)
