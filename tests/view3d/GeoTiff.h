@@ -6,6 +6,7 @@
 #include <ogr_spatialref.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct GeoTiffContents {
     std::vector<double> geoTransform{20.0, 0.001, 0.0, 50.0, 0.0, -0.001};
     int epsg = 4326;   // 0: no CRS at all
     std::vector<GDALColorEntry> palette;   // for a palette band
+    std::optional<double> noData;          // of every band
     // value of band b (0-based) at pixel (x, y)
     std::function<double(int band, int x, int y)> value = [](int, int, int) { return 0.0; };
 };
@@ -44,6 +46,8 @@ inline void WriteGeoTiff(const std::string& path, const GeoTiffContents& tiff)
     for (std::size_t b = 0; b < tiff.bands.size(); ++b) {
         GDALRasterBand* band = dataset->GetRasterBand(int(b) + 1);
         band->SetColorInterpretation(tiff.bands[b]);
+        if (tiff.noData)
+            band->SetNoDataValue(*tiff.noData);
         if (tiff.bands[b] == GCI_PaletteIndex) {
             GDALColorTable table;
             for (std::size_t i = 0; i < tiff.palette.size(); ++i)

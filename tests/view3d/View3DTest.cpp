@@ -201,3 +201,24 @@ TEST_F(TerrainLoad, MessagesForFilesThatAreNoTerrain)
                                 "CANCEL to cancel");
     EXPECT_TRUE(view.terrain.Sectors().empty());
 }
+
+TEST_F(TerrainLoad, ADemOfNothingButNoDataIsRefusedWithAMessage)
+{
+    std::filesystem::remove(folder / "touching.tif");
+    std::filesystem::remove(folder / "dem.dat");
+    GeoTiffContents voids;
+    voids.width = voids.height = 32;
+    voids.type = GDT_Float32;
+    voids.geoTransform = {20.0, 0.01 / 32, 0, 50.01, 0, -0.01 / 32};
+    voids.noData = -3.4e38;
+    voids.value = [](int, int, int) { return -3.4e38; };
+    WriteGeoTiff(Path("voids.tif"), voids);
+    ui.chooseNextFile(Path("map.tif"));
+    ui.answerNextBox(platform::BoxAnswer::Ok);
+    view.OnLoadTerrain();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "The terrain from " + Path("map.tif") +
+                                    " could not be built:\nHeight map without any height: every cell holds its "
+                                    "no-data value");
+    EXPECT_TRUE(view.terrain.Sectors().empty());
+}

@@ -155,6 +155,15 @@ int DataSet::FindBand(GDALColorInterp interpretation) const
     return 0;
 }
 
+std::optional<float> DataSet::Float32NoData() const
+{
+    if (bands_.empty() || !bands_[0].noData)
+        return std::nullopt;
+    float value = 0.0f;
+    GDALCopyWords(&*bands_[0].noData, GDT_Float64, 0, &value, GDT_Float32, 0, 1);
+    return value;
+}
+
 void DataSet::ReadBand(int band, void* buffer, int width, int height, GDALDataType type, std::int64_t pixelSpacing,
                        std::int64_t lineSpacing) const
 {
