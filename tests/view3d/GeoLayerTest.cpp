@@ -88,6 +88,7 @@ TEST(GeoRaster, InterpretationsByBandSet)
         std::vector<GDALColorInterp> bands;
         GDALDataType type;
         int interpretation;
+        const char* driver = "GTiff";
     } cases[] = {
         {{GCI_RedBand, GCI_GreenBand, GCI_BlueBand}, GDT_Byte, 1},
         {{GCI_RedBand, GCI_GreenBand, GCI_BlueBand, GCI_AlphaBand}, GDT_Byte, 1},
@@ -96,16 +97,25 @@ TEST(GeoRaster, InterpretationsByBandSet)
         {{GCI_GrayIndex}, GDT_Int16, 4},
         {{GCI_GrayIndex}, GDT_Float32, 4},
         {{GCI_GrayIndex, GCI_GrayIndex}, GDT_Byte, 0},
+        // Erdas Imagine leaves a single band's interpretation undefined, as SRTM .hgt does.
+        {{GCI_Undefined}, GDT_Int16, 4, "HFA"},
+        {{GCI_Undefined}, GDT_Float32, 4, "HFA"},
+        {{GCI_Undefined}, GDT_Byte, 0, "HFA"},
+        {{GCI_Undefined, GCI_Undefined}, GDT_Int16, 0, "HFA"},
     };
     int n = 0;
     for (const auto& c : cases) {
         GeoTiffContents tiff;
+        tiff.driver = c.driver;
         tiff.bands = c.bands;
         tiff.type = c.type;
         tiff.palette = {{1, 2, 3, 255}};
-        const auto path = folder / ("i" + std::to_string(n++) + ".tif");
+        const auto path = folder / ("i" + std::to_string(n++) + (c.driver == std::string("HFA") ? ".img" : ".tif"));
         WriteGeoTiff(path.string(), tiff);
-        EXPECT_EQ(Open(path)->GetInterpretation(), c.interpretation) << path;
+        const auto raster = Open(path);
+        ASSERT_EQ(raster->Bands().size(), c.bands.size()) << path;
+        EXPECT_EQ(raster->Bands()[0].interpretation, c.bands[0]) << path;
+        EXPECT_EQ(raster->GetInterpretation(), c.interpretation) << path;
     }
 }
 
