@@ -10,6 +10,7 @@
 #include "platform/render/Shapes.h"
 #include "platform/ui/UiServices.h"
 #include "view3d/geo/DataSet.h"
+#include "view3d/geo/InitializeGdal.h"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -528,7 +529,11 @@ void View3D::OnLoadTerrain()
             const auto picked = ui.openFileName({"", "All files (*)", "", "*.*"});
             if (!picked)
                 return;
-            elevation = IsMatchingHeightmap(*color, StringToWString(*picked));
+            std::string refusal;
+            elevation = IsMatchingHeightmap(*color, StringToWString(*picked), &refusal);
+            if (!elevation)
+                ui.messageBox("File " + *picked + " cannot be used as the height map:\n" + refusal, "QBR-GS",
+                              platform::BoxButtons::Ok, platform::BoxIcon::Warning);
         }
     } catch (const std::exception& e) {
         ui.messageBox("File " + *chosen + " is an unrecognized GIS file, additional error info:\n" + e.what(),
@@ -546,6 +551,8 @@ void View3D::OnLoadTerrain()
 
 std::shared_ptr<gdal::DataSet> View3D::FindMatchingHeightmap(const gdal::DataSet& color)
 {
+    // Most files beside a map are no rasters; GDAL's complaints about them are no news.
+    const gdal::QuietErrors quiet;
     const std::filesystem::path own(WStringToString(color.GetPath()));
     const std::string extension = LowerExtension(own);
     std::vector<std::filesystem::path> entries;
@@ -564,22 +571,29 @@ std::shared_ptr<gdal::DataSet> View3D::FindMatchingHeightmap(const gdal::DataSet
     return {};
 }
 
-std::shared_ptr<gdal::DataSet> View3D::IsMatchingHeightmap(const gdal::DataSet& color, const std::wstring& path)
+std::shared_ptr<gdal::DataSet> View3D::IsMatchingHeightmap(const gdal::DataSet& color, const std::wstring& path,
+                                                           std::string* refusal)
 {
+    auto refuse = [refusal](std::string why) {
+        if (refusal)
+            *refusal = std::move(why);
+        return std::shared_ptr<gdal::DataSet>();
+    };
     if (path == color.GetPath())
-        return {};
+        return refuse("It is the colour map itself.");
     const Box own = GeographicBox(color);
     try {
         auto candidate = gdal::DataSet::Open(path);
         if (candidate->GetInterpretation() != gdal::HeightMap)
-            return {};
+            return refuse("It is no height map: a height map has one band of elevations.");
         const Box box = GeographicBox(*candidate);
         if (box.maxLon >= own.minLon && own.maxLon >= box.minLon && box.maxLat >= own.minLat &&
             own.maxLat >= box.minLat)
             return candidate;
-    } catch (const std::exception&) {
+        return refuse("It does not cover any part of the colour map.");
+    } catch (const std::exception& e) {
+        return refuse(e.what());
     }
-    return {};
 }
 
 } // namespace view3d

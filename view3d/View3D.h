@@ -95,7 +95,10 @@ public:
 
     void OnLoadTerrain();
     std::shared_ptr<gdal::DataSet> FindMatchingHeightmap(const gdal::DataSet& color);
-    std::shared_ptr<gdal::DataSet> IsMatchingHeightmap(const gdal::DataSet& color, const std::wstring& path);
+    // The candidate when it is a height map overlapping the colour map; otherwise empty,
+    // with the reason in `refusal` when one is asked for.
+    std::shared_ptr<gdal::DataSet> IsMatchingHeightmap(const gdal::DataSet& color, const std::wstring& path,
+                                                       std::string* refusal = nullptr);
 
     const logger::RecordSet* RecordSet() const;
     const Camera& GetCamera() const { return camera; }

@@ -3,6 +3,7 @@
 #include "platform/render/GlDevice.h"
 
 #include <QOpenGLContext>
+#include <QResizeEvent>
 
 namespace platform::render {
 
@@ -43,6 +44,22 @@ void GlCanvas::OnContextAboutToBeDestroyed()
     makeCurrent();
     device_->ContextLost();
     doneCurrent();
+}
+
+void GlCanvas::resizeEvent(QResizeEvent* event)
+{
+    // A hidden MDI tab passes through an empty height on its way back to the size it had.
+    // QOpenGLWidget (Qt 6.4) makes a new framebuffer on every non-empty resize but points
+    // the texture its window composes at it only when the size differs from the last one,
+    // so that round trip left the window composing the deleted framebuffer: black until
+    // a resize to another size. The framebuffer of that size is still there: keep it.
+    if (event->size().isEmpty() || event->size() == framebufferSize_) {
+        QWidget::resizeEvent(event);
+        update();
+        return;
+    }
+    framebufferSize_ = event->size();
+    QOpenGLWidget::resizeEvent(event);
 }
 
 void GlCanvas::paintGL()

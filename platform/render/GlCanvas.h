@@ -24,6 +24,7 @@ public:
 protected:
     void initializeGL() override;
     void paintGL() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void OnContextAboutToBeDestroyed();
@@ -31,6 +32,8 @@ private:
     std::shared_ptr<GlDevice> device_;
     std::function<void()> paint_;
     bool ready_ = false;
+    // The size of the framebuffer the window composes: the last non-empty size handed on.
+    QSize framebufferSize_;
 };
 
 } // namespace platform::render

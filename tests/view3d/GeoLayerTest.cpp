@@ -13,8 +13,10 @@
 
 #include <cpl_error.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 using view3dtest::GeoTiffContents;
 using view3dtest::WriteGeoTiff;
@@ -86,6 +88,7 @@ TEST(GeoRaster, InterpretationsByBandSet)
         std::vector<GDALColorInterp> bands;
         GDALDataType type;
         int interpretation;
+        const char* driver = "GTiff";
     } cases[] = {
         {{GCI_RedBand, GCI_GreenBand, GCI_BlueBand}, GDT_Byte, 1},
         {{GCI_RedBand, GCI_GreenBand, GCI_BlueBand, GCI_AlphaBand}, GDT_Byte, 1},
@@ -94,16 +97,25 @@ TEST(GeoRaster, InterpretationsByBandSet)
         {{GCI_GrayIndex}, GDT_Int16, 4},
         {{GCI_GrayIndex}, GDT_Float32, 4},
         {{GCI_GrayIndex, GCI_GrayIndex}, GDT_Byte, 0},
+        // Erdas Imagine leaves a single band's interpretation undefined, as SRTM .hgt does.
+        {{GCI_Undefined}, GDT_Int16, 4, "HFA"},
+        {{GCI_Undefined}, GDT_Float32, 4, "HFA"},
+        {{GCI_Undefined}, GDT_Byte, 0, "HFA"},
+        {{GCI_Undefined, GCI_Undefined}, GDT_Int16, 0, "HFA"},
     };
     int n = 0;
     for (const auto& c : cases) {
         GeoTiffContents tiff;
+        tiff.driver = c.driver;
         tiff.bands = c.bands;
         tiff.type = c.type;
         tiff.palette = {{1, 2, 3, 255}};
-        const auto path = folder / ("i" + std::to_string(n++) + ".tif");
+        const auto path = folder / ("i" + std::to_string(n++) + (c.driver == std::string("HFA") ? ".img" : ".tif"));
         WriteGeoTiff(path.string(), tiff);
-        EXPECT_EQ(Open(path)->GetInterpretation(), c.interpretation) << path;
+        const auto raster = Open(path);
+        ASSERT_EQ(raster->Bands().size(), c.bands.size()) << path;
+        EXPECT_EQ(raster->Bands()[0].interpretation, c.bands[0]) << path;
+        EXPECT_EQ(raster->GetInterpretation(), c.interpretation) << path;
     }
 }
 
@@ -220,6 +232,57 @@ TEST(RasterBuffer, SampleBilinearKeepsTheFarEdges)
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(SampleBilinear(b, c.x, c.y), c.expected) << c.x << ", " << c.y;
+}
+
+TEST(RasterBuffer, NoDataCellsTakeTheValueOfTheNearestValidCell)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        int width, height;
+        float noData;
+        int holesPerHundred;
+    } cases[] = {{1, 1, -32768.0f, 0}, {7, 5, -32768.0f, 30}, {23, 17, -3.4e38f, 33}, {31, 9, nan, 90},
+                 {40, 1, -1.0f, 80},   {1, 40, -1.0f, 80},     {12, 12, 0.0f, 99}};
+    std::srand(17);
+    for (const auto& c : cases) {
+        RasterBuffer<float> b;
+        b.Allocate(c.width, c.height);
+        for (std::size_t i = 0; i < b.samples.size(); ++i)
+            b.samples[i] = std::rand() % 100 < c.holesPerHundred ? c.noData : float(1 + i);
+        b.samples[std::size_t(std::rand()) % b.samples.size()] = 5000.0f;   // at least one valid cell
+        const RasterBuffer<float> before = b;
+        ASSERT_TRUE(FillNoDataFromNearest(b, c.noData));
+        auto valid = [&](int x, int y) {
+            const float v = before.samples[std::size_t(y * c.width + x)];
+            return std::isnan(c.noData) ? !std::isnan(v) : v != c.noData;
+        };
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const float got = b.samples[std::size_t(y * c.width + x)];
+                if (valid(x, y)) {
+                    EXPECT_EQ(got, before.samples[std::size_t(y * c.width + x)]);
+                    continue;
+                }
+                // Every valid cell at the smallest distance is a right answer.
+                int best = INT_MAX;
+                for (int j = 0; j < c.height; ++j)
+                    for (int i = 0; i < c.width; ++i)
+                        if (valid(i, j))
+                            best = std::min(best, (i - x) * (i - x) + (j - y) * (j - y));
+                bool nearest = false;
+                for (int j = 0; j < c.height; ++j)
+                    for (int i = 0; i < c.width; ++i)
+                        nearest |= valid(i, j) && (i - x) * (i - x) + (j - y) * (j - y) == best &&
+                                   before.samples[std::size_t(j * c.width + i)] == got;
+                EXPECT_TRUE(nearest) << c.width << "x" << c.height << " at " << x << ", " << y << ": " << got;
+            }
+    }
+    // Without any valid cell nothing changes.
+    RasterBuffer<float> voids;
+    voids.Allocate(4, 3);
+    voids.samples.assign(12, -32768.0f);
+    EXPECT_FALSE(FillNoDataFromNearest(voids, -32768.0f));
+    EXPECT_EQ(voids.samples, std::vector<float>(12, -32768.0f));
 }
 
 namespace {

@@ -1,11 +1,13 @@
 #pragma once
 
-// Small GeoTIFFs written with GDAL for the tests of the geo-raster layer and the terrain.
+// Small GeoTIFFs (or rasters of another GDAL driver) written with GDAL for the tests of the
+// geo-raster layer and the terrain.
 
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 namespace view3dtest {
 
 struct GeoTiffContents {
+    const char* driver = "GTiff";
     int width = 4;
     int height = 4;
     GDALDataType type = GDT_Byte;
@@ -21,6 +24,7 @@ struct GeoTiffContents {
     std::vector<double> geoTransform{20.0, 0.001, 0.0, 50.0, 0.0, -0.001};
     int epsg = 4326;   // 0: no CRS at all
     std::vector<GDALColorEntry> palette;   // for a palette band
+    std::optional<double> noData;          // of every band
     // value of band b (0-based) at pixel (x, y)
     std::function<double(int band, int x, int y)> value = [](int, int, int) { return 0.0; };
 };
@@ -28,7 +32,7 @@ struct GeoTiffContents {
 inline void WriteGeoTiff(const std::string& path, const GeoTiffContents& tiff)
 {
     GDALAllRegister();
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(tiff.driver);
     GDALDataset* dataset =
         driver->Create(path.c_str(), tiff.width, tiff.height, int(tiff.bands.size()), tiff.type, nullptr);
     if (tiff.geoTransform.size() == 6) {
@@ -43,7 +47,10 @@ inline void WriteGeoTiff(const std::string& path, const GeoTiffContents& tiff)
     }
     for (std::size_t b = 0; b < tiff.bands.size(); ++b) {
         GDALRasterBand* band = dataset->GetRasterBand(int(b) + 1);
-        band->SetColorInterpretation(tiff.bands[b]);
+        if (tiff.bands[b] != GCI_Undefined)
+            band->SetColorInterpretation(tiff.bands[b]);
+        if (tiff.noData)
+            band->SetNoDataValue(*tiff.noData);
         if (tiff.bands[b] == GCI_PaletteIndex) {
             GDALColorTable table;
             for (std::size_t i = 0; i < tiff.palette.size(); ++i)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace view3d;
@@ -140,4 +141,71 @@ TEST(Terrain, AGreyMapBuildsAndAFailedBuildKeepsTheTerrainShownBefore)
     EXPECT_EQ(terrain.Color()->GetPath(), (files.folder / "grey.tif").wstring());
     EXPECT_FALSE(unset->set);
     EXPECT_EQ(frame->origin.x, before.origin.x);
+}
+
+TEST(Terrain, NoDataCellsTakeTheNearestHeightAndADemOfNothingElseIsRefused)
+{
+    // A 15 x 15 DEM over the map's box, height 10 * column + row, with whole columns of
+    // no-data: each void's nearest valid cell lies in its own row, so the filled DEM is known.
+    const struct {
+        const char* name;
+        GDALDataType type;
+        double noData;
+        int firstVoid, lastVoid;
+    } cases[] = {{"Int16 voids", GDT_Int16, -32768, 7, 8}, {"Float32, a third", GDT_Float32, -3.4e38, 0, 4}};
+    TerrainFiles files;
+    for (const auto& c : cases) {
+        auto isVoid = [&](int x) { return x >= c.firstVoid && x <= c.lastVoid; };
+        auto source = [&](int x) {   // the nearest column with heights
+            int nearest = -1;
+            for (int q = 0; q < 15; ++q)
+                if (!isVoid(q) && (nearest < 0 || std::abs(q - x) < std::abs(nearest - x)))
+                    nearest = q;
+            return nearest;
+        };
+        GeoTiffContents dem;
+        dem.width = dem.height = 15;
+        dem.type = c.type;
+        dem.geoTransform = {20.0, 0.01 / 15, 0, 50.01, 0, -0.01 / 15};
+        dem.noData = c.noData;
+        dem.value = [&](int, int x, int y) { return isVoid(x) ? c.noData : 10.0 * x + y; };
+        WriteGeoTiff((files.folder / "voids.tif").string(), dem);
+        GeoTiffContents filled = dem;
+        filled.value = [&](int, int x, int y) { return 10.0 * source(x) + y; };
+        WriteGeoTiff((files.folder / "filled.tif").string(), filled);
+
+        Terrain withVoids, withHeights;
+        withVoids.SetRasters(files.Open("map.tif"), files.Open("voids.tif"), std::make_shared<GeoReference>());
+        withHeights.SetRasters(files.Open("map.tif"), files.Open("filled.tif"), std::make_shared<GeoReference>());
+        const platform::render::VertexBuffer& got = *withVoids.Sectors().at(0).vertices;
+        const platform::render::VertexBuffer& expected = *withHeights.Sectors().at(0).vertices;
+        ASSERT_EQ(got.VertexCount(), expected.VertexCount()) << c.name;
+        for (int v = 0; v < got.VertexCount(); ++v) {
+            const Vector3 a = VertexPosition(got, v), b = VertexPosition(expected, v);
+            if (a.x != b.x || a.y != b.y || a.z != b.z) {
+                ADD_FAILURE() << c.name << ", vertex " << v << ": height " << a.y << " for " << b.y;
+                break;
+            }
+        }
+    }
+
+    // Nothing but no-data: refused with a message, the terrain shown before stays.
+    GeoTiffContents voids;
+    voids.width = voids.height = 6;
+    voids.type = GDT_Int16;
+    voids.geoTransform = {20.0, 0.01 / 6, 0, 50.01, 0, -0.01 / 6};
+    voids.noData = -32768;
+    voids.value = [](int, int, int) { return -32768.0; };
+    WriteGeoTiff((files.folder / "nothing.tif").string(), voids);
+    Terrain terrain;
+    terrain.SetRasters(files.Open("map.tif"), files.Open("dem.tif"), std::make_shared<GeoReference>());
+    auto unset = std::make_shared<GeoReference>();
+    try {
+        terrain.SetRasters(files.Open("map.tif"), files.Open("nothing.tif"), unset);
+        ADD_FAILURE() << "a DEM without heights was taken";
+    } catch (const gdal::Error& e) {
+        EXPECT_STREQ(e.what(), "Height map without any height: every cell holds its no-data value");
+    }
+    EXPECT_EQ(terrain.Elevation()->GetPath(), (files.folder / "dem.tif").wstring());
+    EXPECT_FALSE(unset->set);
 }

@@ -1,6 +1,7 @@
 #include "app/QBRGSApp.h"
 #include "app/QBRGSDoc.h"
 #include "core/RecordSet.h"
+#include "core/StringConv.h"
 #include "platform/framework/Command.h"
 #include "tests/core/RecordSetBuilder.h"
 #include "tests/support/QtTestApp.h"
@@ -190,14 +191,103 @@ TEST_F(TerrainLoad, MessagesForFilesThatAreNoTerrain)
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[1].text, "The file is not color or grayscale GIS file.");
 
-    // No heightmap beside the map: the prompt, a wrong pick, the prompt again, cancel.
+    // No heightmap beside the map: the prompt; each wrong pick says why and the prompt comes
+    // again; cancel.
+    const std::string prompt =
+        "Cannot found corresponding heightmap GIS file, press OK to find matching file or CANCEL to cancel";
+    const struct {
+        const char* file;
+        const char* why;
+    } picks[] = {
+        {"elsewhere.tif", "It does not cover any part of the colour map."},
+        {"text.tif", "GDALOpen failed"},
+        {"map.tif", "It is the colour map itself."},
+        {"grey.tif", "It is no height map: a height map has one band of elevations."},
+    };
+    GeoTiffContents grey;
+    grey.geoTransform = {20.0, 0.01 / 32, 0, 50.01, 0, -0.01 / 32};
+    WriteGeoTiff(Path("grey.tif"), grey);
     ui.chooseNextFile(Path("map.tif"));
-    ui.answerNextBox(platform::BoxAnswer::Ok);
-    ui.chooseNextFile(Path("elsewhere.tif"));
+    for (const auto& pick : picks) {
+        ui.answerNextBox(platform::BoxAnswer::Ok);
+        ui.chooseNextFile(Path(pick.file));
+        ui.answerNextBox(platform::BoxAnswer::Ok);
+    }
     ui.answerNextBox(platform::BoxAnswer::Cancel);
     view.OnLoadTerrain();
-    ASSERT_EQ(ui.boxes.size(), 4u);
-    EXPECT_EQ(ui.boxes[2].text, "Cannot found corresponding heightmap GIS file, press OK to find matching file or "
-                                "CANCEL to cancel");
+    ASSERT_EQ(ui.boxes.size(), 2u + 2 * std::size(picks) + 1);
+    for (std::size_t i = 0; i < std::size(picks); ++i) {
+        EXPECT_EQ(ui.boxes[2 + 2 * i].text, prompt);
+        EXPECT_EQ(ui.boxes[3 + 2 * i].text,
+                  "File " + Path(picks[i].file) + " cannot be used as the height map:\n" + picks[i].why);
+    }
+    EXPECT_EQ(ui.boxes.back().text, prompt);
+    EXPECT_TRUE(view.terrain.Sectors().empty());
+}
+
+TEST_F(TerrainLoad, AnErdasHeightmapWithAnUndefinedBandIsTakenWhenPicked)
+{
+    std::filesystem::remove(folder / "touching.tif");
+    std::filesystem::remove(folder / "dem.dat");
+    testsupport::TempFolder elsewhere;
+    GeoTiffContents dem;
+    dem.driver = "HFA";
+    dem.bands = {GCI_Undefined};
+    dem.type = GDT_Int16;
+    dem.width = dem.height = 16;
+    dem.geoTransform = {20.0, 0.01 / 16, 0, 50.01, 0, -0.01 / 16};
+    dem.value = [](int, int x, int) { return 10.0 * x; };
+    const std::string img = (elsewhere / "dem.img").string();
+    WriteGeoTiff(img, dem);
+    ui.chooseNextFile(Path("map.tif"));
+    ui.answerNextBox(platform::BoxAnswer::Ok);
+    ui.chooseNextFile(img);
+    view.OnLoadTerrain();
+    ASSERT_EQ(ui.boxes.size(), 1u) << ui.boxes.back().text;
+    ASSERT_EQ(view.terrain.Sectors().size(), 1u);
+    EXPECT_EQ(view.terrain.Elevation()->GetPath(), StringToWString(img));
+}
+
+TEST_F(TerrainLoad, TheSearchProbesTheFilesBesideTheMapQuietly)
+{
+    std::filesystem::remove(folder / "touching.tif");
+    std::filesystem::remove(folder / "dem.dat");
+    {
+        std::ofstream(folder / "notes.txt") << "flight notes";
+        std::ofstream(folder / "broken.tif") << "no raster";
+    }
+    auto gdalEntries = [this] {
+        std::size_t n = 0;
+        for (const auto& entry : app.eventsLog.Entries())
+            n += entry.source == L"GDAL";
+        return n;
+    };
+    const std::size_t before = gdalEntries();
+    auto color = gdal::DataSet::Open((folder / "map.tif").wstring());
+    EXPECT_FALSE(view.FindMatchingHeightmap(*color));
+    EXPECT_EQ(gdalEntries(), before);
+    // A file the user picks still has GDAL say what it found.
+    EXPECT_FALSE(view.IsMatchingHeightmap(*color, (folder / "notes.txt").wstring()));
+    EXPECT_GT(gdalEntries(), before);
+}
+
+TEST_F(TerrainLoad, ADemOfNothingButNoDataIsRefusedWithAMessage)
+{
+    std::filesystem::remove(folder / "touching.tif");
+    std::filesystem::remove(folder / "dem.dat");
+    GeoTiffContents voids;
+    voids.width = voids.height = 32;
+    voids.type = GDT_Float32;
+    voids.geoTransform = {20.0, 0.01 / 32, 0, 50.01, 0, -0.01 / 32};
+    voids.noData = -3.4e38;
+    voids.value = [](int, int, int) { return -3.4e38; };
+    WriteGeoTiff(Path("voids.tif"), voids);
+    ui.chooseNextFile(Path("map.tif"));
+    ui.answerNextBox(platform::BoxAnswer::Ok);
+    view.OnLoadTerrain();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "The terrain from " + Path("map.tif") +
+                                    " could not be built:\nHeight map without any height: every cell holds its "
+                                    "no-data value");
     EXPECT_TRUE(view.terrain.Sectors().empty());
 }

@@ -1,5 +1,6 @@
 // End to end: the application opens a generated ".log" flight, command 32847 opens it in a
-// 3D window, and a terrain made with GDAL loads under it. Writes a screenshot of the result.
+// 3D window, and a terrain made with GDAL loads under it; the window shows its picture again
+// after another document's tab was active. Writes screenshots of the results.
 
 #include "app/MainFrame.h"
 #include "app/QBRGSApp.h"
@@ -7,9 +8,12 @@
 #include "core/CLocale.h"
 #include "core/RecordSet.h"
 #include "platform/framework/Command.h"
+#include "platform/framework/DocManager.h"
+#include "platform/framework/MdiChild.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempConfigHome.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/view3d/GeoTiff.h"
 #include "tests/view3d_gl/X11Display.h"
 #include "view3d/View3D.h"
@@ -17,6 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QTabBar>
 #include <QTest>
 
 #include <cmath>
@@ -107,6 +115,14 @@ void WriteTerrain(const std::filesystem::path& folder)
     WriteGeoTiff((folder / "terrain-dem.tif").string(), dem);
 }
 
+// What the X server shows of a widget, as the user sees it (grabbing the widget itself would
+// paint it afresh).
+QImage OnScreen(const QWidget& widget)
+{
+    const QPoint at = widget.mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), widget.width(), widget.height()).toImage();
+}
+
 } // namespace
 
 TEST(AppFlight, AFlightLogOpensIn3DWithTerrainUnderIt)
@@ -153,5 +169,69 @@ TEST(AppFlight, AFlightLogOpensIn3DWithTerrainUnderIt)
     // Terrain all round the middle of the picture: nothing of the white background there.
     const QColor middle = image.pixelColor(image.width() / 3, image.height() * 2 / 3);
     EXPECT_FALSE(middle.red() > 245 && middle.green() > 245 && middle.blue() > 245);
+    app.ExitInstance();
+}
+
+TEST(AppFlight, A3DWindowShowsItsPictureAgainAfterAnotherDocumentsTab)
+{
+    if (!x11)
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    testsupport::QtTestApp();
+    testsupport::TempFolder files, ports;
+    setenv("QBRGS_SERIAL_DIR", ports.path().c_str(), 1);
+    testsupport::ScriptedUiServices ui;
+    WriteFlightLog(files / "circuit.log");
+    WriteFlightLog(files / "other.log");
+
+    CQBRGSApp app;
+    ASSERT_TRUE(app.InitInstance({QString::fromStdString((files / "circuit.log").string())}));
+    ASSERT_TRUE(platform::ExecuteCommand(*app.MainFrame(), commandid::New3DView));
+    auto* view = app.MainFrame()->findChild<view3d::View3D*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+
+    // The white background, the red target marker at the centre, a slider's track and the
+    // top of the legend.
+    const std::vector<QPoint> probes{{30, view->height() - 30}, {view->width() / 2, view->height() / 2},
+                                     {200, 18}, {view->width() - 60, 22}};
+    auto colours = [&](const QImage& image) {
+        std::vector<QRgb> c;
+        for (const QPoint& p : probes)
+            c.push_back(image.pixel(p));
+        return c;
+    };
+    QImage first;
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        first = OnScreen(*view);
+        return first.pixel(probes[0]) == qRgb(255, 255, 255);
+    })) << "the first paint reaches the screen";
+    const std::vector<QRgb> painted = colours(first);
+    EXPECT_EQ(painted[1], qRgb(255, 0, 0));
+    EXPECT_NE(painted[2], qRgb(255, 255, 255));
+    EXPECT_NE(painted[3], qRgb(255, 255, 255));
+
+    ASSERT_TRUE(app.DocManager().OpenDocumentFile(QString::fromStdString((files / "other.log").string())));
+    QMdiArea* area = app.MainFrame()->MdiArea();
+    QMdiSubWindow* window = view->GetParentFrame()->SubWindow();
+    ASSERT_NE(area->currentSubWindow(), window);
+    QTest::qWait(100);
+    auto* tabs = area->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    const int tab = int(area->subWindowList().indexOf(window));
+    ASSERT_GE(tab, 0);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+    ASSERT_EQ(area->currentSubWindow(), window);
+
+    QImage again;
+    testsupport::WaitUntil([&] {
+        again = OnScreen(*view);
+        return colours(again) == painted;
+    }, std::chrono::milliseconds(2000));
+    const QString folder = qEnvironmentVariable("QBRGS_SCREENSHOTS", QDir::tempPath());
+    first.save(folder + "/view3d-tab-first.png");
+    again.save(folder + "/view3d-tab-again.png");
+    const std::vector<QRgb> shown = colours(again);
+    for (std::size_t i = 0; i < probes.size(); ++i)
+        EXPECT_EQ(shown[i], painted[i]) << "probe " << i << ": " << std::hex << shown[i] << " for " << painted[i];
     app.ExitInstance();
 }

@@ -205,37 +205,44 @@ TEST_F(PixelTest, TheAircraftNoseFollowsThePath)
 TEST_F(PixelTest, AFourColourTerrainShowsEastOnTheRightAndNorthFartherAway)
 {
     InitializeGdal(app.eventsLog, {});
-    testsupport::TempFolder folder;
-    GeoTiffContents color;
-    color.width = color.height = 64;
-    color.bands = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
-    color.geoTransform = {19.995, 0.01 / 64, 0, 50.005, 0, -0.01 / 64};
-    color.value = [](int band, int x, int y) {
-        const int rgb[4][3] = {{255, 0, 0}, {0, 200, 0}, {0, 0, 255}, {255, 255, 0}};
-        return double(rgb[(y < 32 ? 0 : 2) + (x >= 32 ? 1 : 0)][band]);
-    };
-    WriteGeoTiff((folder / "map.tif").string(), color);
-    GeoTiffContents dem = color;
-    dem.width = dem.height = 8;
-    dem.bands = {GCI_GrayIndex};
-    dem.type = GDT_Float32;
-    dem.geoTransform = {19.995, 0.01 / 8, 0, 50.005, 0, -0.01 / 8};
-    dem.value = [](int, int, int) { return 0.0; };
-    WriteGeoTiff((folder / "dem.tif").string(), dem);
-
     Open(boost::make_shared<logger::RecordSet>());
-    ui.chooseNextFile((folder / "map.tif").string());
-    view->OnLoadTerrain();
-    ASSERT_EQ(view->terrain.Sectors().size(), 1u);
-    const QImage image = Frame("view3d-terrain.png");
-    auto colour = [&](int x, int y) { return image.pixelColor(x, y); };
-    const QColor northWest = colour(240, 210), northEast = colour(560, 210);
-    const QColor southWest = colour(240, 500), southEast = colour(560, 500);
-    EXPECT_TRUE(northWest.red() > 200 && northWest.green() < 60) << northWest.name().toStdString();
-    EXPECT_TRUE(northEast.green() > 150 && northEast.red() < 60) << northEast.name().toStdString();
-    EXPECT_TRUE(southWest.blue() > 200 && southWest.red() < 60) << southWest.name().toStdString();
-    EXPECT_TRUE(southEast.red() > 200 && southEast.green() > 200 && southEast.blue() < 60)
-        << southEast.name().toStdString();
+    // A flat DEM, then the same with a third of its cells no-data at -3.4e38, which must not
+    // turn into heights.
+    for (const bool voids : {false, true}) {
+        testsupport::TempFolder folder;
+        GeoTiffContents color;
+        color.width = color.height = 64;
+        color.bands = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
+        color.geoTransform = {19.995, 0.01 / 64, 0, 50.005, 0, -0.01 / 64};
+        color.value = [](int band, int x, int y) {
+            const int rgb[4][3] = {{255, 0, 0}, {0, 200, 0}, {0, 0, 255}, {255, 255, 0}};
+            return double(rgb[(y < 32 ? 0 : 2) + (x >= 32 ? 1 : 0)][band]);
+        };
+        WriteGeoTiff((folder / "map.tif").string(), color);
+        GeoTiffContents dem = color;
+        dem.width = dem.height = 8;
+        dem.bands = {GCI_GrayIndex};
+        dem.type = GDT_Float32;
+        dem.geoTransform = {19.995, 0.01 / 8, 0, 50.005, 0, -0.01 / 8};
+        if (voids)
+            dem.noData = -3.4e38;
+        dem.value = [voids](int, int x, int y) { return voids && (x + 2 * y) % 3 == 0 ? -3.4e38 : 0.0; };
+        WriteGeoTiff((folder / "dem.tif").string(), dem);
+
+        ui.chooseNextFile((folder / "map.tif").string());
+        view->OnLoadTerrain();
+        EXPECT_TRUE(ui.boxes.empty());
+        ASSERT_EQ(view->terrain.Sectors().size(), 1u);
+        const QImage image = Frame(voids ? "view3d-terrain-no-data.png" : "view3d-terrain.png");
+        auto colour = [&](int x, int y) { return image.pixelColor(x, y); };
+        const QColor northWest = colour(240, 210), northEast = colour(560, 210);
+        const QColor southWest = colour(240, 500), southEast = colour(560, 500);
+        EXPECT_TRUE(northWest.red() > 200 && northWest.green() < 60) << voids << northWest.name().toStdString();
+        EXPECT_TRUE(northEast.green() > 150 && northEast.red() < 60) << voids << northEast.name().toStdString();
+        EXPECT_TRUE(southWest.blue() > 200 && southWest.red() < 60) << voids << southWest.name().toStdString();
+        EXPECT_TRUE(southEast.red() > 200 && southEast.green() > 200 && southEast.blue() < 60)
+            << voids << southEast.name().toStdString();
+    }
 }
 
 TEST_F(PixelTest, ContextMenuOpensAtThePressPointWithItsChecks)

@@ -126,13 +126,15 @@ int DataSet::GetInterpretation() const
         return Unsupported;
     if (bands_.size() == 1) {
         const BandInfo& band = bands_[0];
+        const bool elevations = band.dataType >= GDT_UInt16 && band.dataType <= GDT_Float64;
         if (band.interpretation == GCI_GrayIndex) {
             if (band.dataType == GDT_Byte)
                 return GreyColor;
-            if (band.dataType >= GDT_UInt16 && band.dataType <= GDT_Float64)
-                return HeightMap;
-            return Unsupported;
+            return elevations ? HeightMap : Unsupported;
         }
+        // SRTM .hgt, Erdas .img and many other DEM formats leave their single band undefined.
+        if (band.interpretation == GCI_Undefined)
+            return elevations ? HeightMap : Unsupported;
         return band.interpretation == GCI_PaletteIndex ? PaletteColor : Unsupported;
     }
     auto all = [this](std::initializer_list<GDALColorInterp> allowed) {
@@ -153,6 +155,15 @@ int DataSet::FindBand(GDALColorInterp interpretation) const
         if (bands_[i].interpretation == interpretation)
             return int(i) + 1;
     return 0;
+}
+
+std::optional<float> DataSet::Float32NoData() const
+{
+    if (bands_.empty() || !bands_[0].noData)
+        return std::nullopt;
+    float value = 0.0f;
+    GDALCopyWords(&*bands_[0].noData, GDT_Float64, 0, &value, GDT_Float32, 0, 1);
+    return value;
 }
 
 void DataSet::ReadBand(int band, void* buffer, int width, int height, GDALDataType type, std::int64_t pixelSpacing,

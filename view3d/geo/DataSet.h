@@ -59,6 +59,10 @@ public:
     // The 1-based index of the first band with that colour interpretation; 0 when none.
     int FindBand(GDALColorInterp interpretation) const;
 
+    // Band 1's no-data value as a PixelFloat32 load gives it (converted as the samples
+    // are, so the two compare equal); none when the band reports none.
+    std::optional<float> Float32NoData() const;
+
     // Reads the whole raster into buffer (bufferBytes long), rows lineSpacing bytes apart:
     // interpretation 4 (height map) one sample per pixel; interpretation 1 (colour) three
     // samples red, green, blue per pixel from RGB(A), palette or grey rasters. gdal::Error

@@ -78,3 +78,17 @@ void GdalErrorHandler(int errorClass, int errorNumber, const char* message)
     const std::string text = prefix + std::to_string(errorNumber) + " Msg: " + (message ? message : "");
     log->Add(EventsLogEntry(level, L"GDAL", StringToWString(text)));
 }
+
+namespace gdal {
+
+QuietErrors::QuietErrors()
+{
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+}
+
+QuietErrors::~QuietErrors()
+{
+    CPLPopErrorHandler();
+}
+
+} // namespace gdal

@@ -21,3 +21,17 @@ std::filesystem::path ProgramFolder();
 // GDAL's error callback: debug messages are dropped, the others become events-log entries
 // of source "GDAL" ("Warn# 6 Msg: ..."), information, warning or error by class.
 void GdalErrorHandler(int errorClass, int errorNumber, const char* message);
+
+namespace gdal {
+
+// While it lives, GDAL's messages on this thread are dropped instead of logged: for probing
+// files that may well be no rasters at all.
+class QuietErrors {
+public:
+    QuietErrors();
+    ~QuietErrors();
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+};
+
+} // namespace gdal
