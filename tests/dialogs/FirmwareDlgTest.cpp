@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -300,17 +301,19 @@ TEST_F(FirmwareDialog, TheUploadProgramsTheBytesItCheckedWhateverHappensToTheFil
              std::filesystem::rename(other, path);
          }},
     };
+    // Right after the check: the bootloader probe is the first request. The handler runs on the
+    // simulator's thread, so it is set once and told the change through atomics.
+    std::atomic<const Change*> current{nullptr};
+    std::atomic<bool> pending{false};
+    onCommand = [&](std::uint8_t cmd) {
+        if (cmd == command::WriteFirmwareChunk && pending.exchange(false))
+            current.load()->apply();
+    };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         WriteQbf(files, "two.qbf", 2);
-        // Right after the check: the bootloader probe is the first request.
-        bool changed = false;
-        onCommand = [&](std::uint8_t cmd) {
-            if (cmd == command::WriteFirmwareChunk && !changed) {
-                changed = true;
-                change.apply();
-            }
-        };
+        current = &change;
+        pending = true;
         EXPECT_EQ(Upload(path).back(), "Starting new code");
         const auto programmed = commands.ProgrammedBlocks();
         const bool checkedBytes = programmed.size() == 2 && programmed.count(21504) == 1
