@@ -85,7 +85,11 @@ CAerocommDlg::CAerocommDlg(Protocol& protocol, RS232& port, QWidget* parent)
     top->addLayout(left);
     top->addWidget(BuildCommands());
     top->addLayout(logColumn, 1);
+    auto* note = SetId(new QLabel(PortClosedText, this), PortClosedNote);
+    note->setWordWrap(true);
+    note->hide();
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(note);
     layout->addLayout(top, 1);
     layout->addWidget(CloseButtons(this, true));
 
@@ -292,6 +296,7 @@ bool CAerocommDlg::OnInitDialog()
 {
     Dialog::OnInitDialog();
     raw.Begin();
+    GetDlgItem(PortClosedNote)->setVisible(!raw.IsOpen());
     modem.EnterCommandMode();
     GetDlgItem(EnterAt)->setEnabled(false);
     GetDlgItem(ExitAt)->setEnabled(true);

@@ -51,6 +51,11 @@ public:
     static int WriteButtonOf(std::size_t field) { return ReadButtonOf(field) + 1; }
     // The buttons of the destination id, the MAC id (read only) and the DES key.
     static constexpr int ReadDid = 1530, WriteDid = 1531, ReadMac = 1532, ReadDes = 1534, WriteDes = 1535;
+    // Why the dialog can do nothing: shown when it opens with the COM port closed.
+    static constexpr int PortClosedNote = 1540;
+    static constexpr const char* PortClosedText = "The COM port is closed: nothing reaches the radio modem, so its "
+                                                  "settings cannot be read. Choose the port in Configuration > "
+                                                  "Modem ComPort...";
 
     CAerocommDlg(Protocol& protocol, RS232& port, QWidget* parent = nullptr);
 

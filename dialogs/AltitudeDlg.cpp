@@ -99,7 +99,10 @@ void CAltitudeDlg::BuildControls()
     left->addWidget(tableList);
     auto* tableButtons = new QHBoxLayout;
     tableButtons->addWidget(new QLabel("Temp. pow. [°C]", this));
-    tableButtons->addWidget(Edit(this, 1000, 6));
+    auto* temperature = Edit(this, 1000, 6);
+    // The buttons beside it would squeeze it until "15.0" no longer shows whole.
+    temperature->setMinimumWidth(temperature->maximumWidth());
+    tableButtons->addWidget(temperature);
     tableButtons->addWidget(Button(this, 1002, "Oblicz"));
     tableButtons->addWidget(Button(this, 1003, "Zapisz"));
     tableButtons->addWidget(Button(this, 1125, "Czytaj"));

@@ -7,8 +7,9 @@
 #include <QString>
 
 // The range check of the dialogs' number fields: out of range, the framework's message, the
-// focus on the field, and the exchange (so OnOK) stops.
-inline void DDV_MinMaxInt(platform::DataExchange& dx, int id, int value, int minimum, int maximum)
+// focus on the field, and the exchange (so OnOK) stops. The value is a double so that a typed
+// number too large for an int is checked as what it is.
+inline void DDV_MinMaxInt(platform::DataExchange& dx, int id, double value, int minimum, int maximum)
 {
     if (dx.SaveAndValidate() && (value < minimum || value > maximum))
         dx.Fail(id, QStringLiteral("Please enter an integer between %1 and %2.").arg(minimum).arg(maximum));

@@ -2,6 +2,8 @@
 
 #include "core/CLocale.h"
 
+#include <QRegularExpression>
+
 namespace dialogs {
 
 QString FormatNumber(const char* format, double value)
@@ -25,6 +27,16 @@ double EditNumber(const QString& text, bool acceptComma)
 int EditInteger(const QString& text)
 {
     return clocale::ParseInt(text.toStdString(), clocale::Trailing::Allow).value_or(0);
+}
+
+double EditWholeNumber(const QString& text)
+{
+    // Blanks, a sign and digits, as the standard text-to-integer reads them.
+    static const QRegularExpression leading(QStringLiteral("^[ \\t\\n\\v\\f\\r]*[+-]?[0-9]+"));
+    const QRegularExpressionMatch match = leading.match(text);
+    if (!match.hasMatch())
+        return 0;
+    return clocale::ParseDouble(match.captured().toStdString(), clocale::Trailing::Reject).value_or(0.0);
 }
 
 } // namespace dialogs

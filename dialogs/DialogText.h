@@ -14,5 +14,8 @@ QString FormatInt(const char* format, int value);
 double EditNumber(const QString& text, bool acceptComma = true);
 // The leading integer, 0 when there is none.
 int EditInteger(const QString& text);
+// The same integer whatever its size ("-5", "70000", "99999999999"), for edits whose range is
+// checked before the value is used.
+double EditWholeNumber(const QString& text);
 
 } // namespace dialogs

@@ -28,7 +28,11 @@ QPushButton* Button(QWidget* parent, int id, const QString& text)
     auto* button = Named(new QPushButton(text, parent), id);
     button->setAutoDefault(false);
     button->setDefault(false);
-    button->setMinimumWidth(button->sizeHint().width());
+    // The style's hint leaves a long text hardly a pixel beside the frame, where it reads as
+    // cut ("Zapisz offset i wzmocn. akcelerometrów"): keep two characters' room on each side.
+    const QFontMetrics metrics = button->fontMetrics();
+    button->setMinimumWidth(
+        std::max(button->sizeHint().width(), metrics.horizontalAdvance(text) + 4 * metrics.averageCharWidth()));
     return button;
 }
 

@@ -105,7 +105,7 @@ void CFirmwareDlg::OnUpdate()
         AppendLog("Upgrade canceled");
         return;
     }
-    const firmware::FileCheck check = firmware::CheckUpgradeFile(*path);
+    firmware::FileCheck check = firmware::CheckUpgradeFile(*path);
     switch (check.result) {
     case firmware::FileCheck::Result::CannotOpen:
         AppendLog("Can't find file");
@@ -137,11 +137,11 @@ void CFirmwareDlg::OnUpdate()
     }
     EnableSenders(false);
     cancel.store(false);
-    worker = std::thread([this, file = *path, blocks = check.blocks] {
+    worker = std::thread([this, blocksData = std::move(check.blocksData)] {
         firmware::Upload upload(modem, protocol,
                                 {[this](const std::string& text) { emit logLine(QString::fromStdString(text)); },
                                  [this](int position) { emit progressChanged(position); }});
-        emit uploadEnded(upload.Run(file, blocks, cancel));
+        emit uploadEnded(upload.Run(blocksData, cancel));
     });
 }
 

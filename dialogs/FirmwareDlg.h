@@ -9,7 +9,7 @@ class ModemData;
 class Protocol;
 
 // "Firmware update": checks a ".qbf" upgrade file, then a worker thread erases the
-// autopilot's flash and programs the file block by block through the bootloader; also starts
+// autopilot's flash and programs the checked blocks one by one through the bootloader; also starts
 // the user program or the bootloader, and dumps the flash into a file the user names.
 //
 // Threads: the upload worker is started only after every control that could send is

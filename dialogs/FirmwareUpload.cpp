@@ -6,8 +6,9 @@
 #include "link/PayloadEncoding.h"
 #include "link/Protocol.h"
 
-#include <array>
-#include <vector>
+#include <algorithm>
+#include <climits>
+#include <fstream>
 
 namespace firmware {
 
@@ -35,23 +36,38 @@ FileCheck CheckUpgradeFile(const std::string& path)
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return check;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
+    file.seekg(0, std::ios::end);
+    const std::streamoff end = file.tellg();
+    if (end < 0)
         return check;
-    check.size = bytes.size();
-    check.blocks = static_cast<int>(bytes.size() / BlockSize);
-    if (bytes.size() != check.blocks * BlockSize + 2) {
+    check.size = static_cast<std::uint64_t>(end);
+    const std::uint64_t blocks = check.size / BlockSize;
+    check.blocks = static_cast<int>(std::min<std::uint64_t>(blocks, INT_MAX));
+    if (check.size != blocks * BlockSize + 2) {
         check.result = FileCheck::Result::BadSize;
         return check;
     }
-    if (check.blocks > MaxBlocks) {
+    if (blocks > static_cast<std::uint64_t>(MaxBlocks)) {
         check.result = FileCheck::Result::TooLarge;
         return check;
     }
-    const std::size_t blockBytes = check.blocks * BlockSize;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(check.size));
+    file.seekg(0);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (file.gcount() != static_cast<std::streamsize>(bytes.size())) {
+        // Shorter than it was a moment ago.
+        check.result = FileCheck::Result::BadSize;
+        return check;
+    }
+    const std::size_t blockBytes = static_cast<std::size_t>(blocks) * BlockSize;
     check.crc = ReadU16(bytes.data() + blockBytes);
-    check.result = ComputeCrc16(0, bytes.data(), blockBytes) == check.crc ? FileCheck::Result::Ok
-                                                                         : FileCheck::Result::BadCrc;
+    if (ComputeCrc16(0, bytes.data(), blockBytes) != check.crc) {
+        check.result = FileCheck::Result::BadCrc;
+        return check;
+    }
+    bytes.resize(blockBytes);
+    check.blocksData = std::move(bytes);
+    check.result = FileCheck::Result::Ok;
     return check;
 }
 
@@ -75,11 +91,9 @@ bool Upload::Fail(const std::string& message)
     return false;
 }
 
-bool Upload::Run(const std::string& path, int blocks, const std::atomic<bool>& cancel)
+bool Upload::Run(std::span<const std::uint8_t> blocksData, const std::atomic<bool>& cancel)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return Fail("Can't find file");
+    const int blocks = static_cast<int>(blocksData.size() / BlockSize);
     const LinkStatus erased = Exchange(command::BootloaderEraseFlash, 0, EraseTimeoutMs);
     events.progress(1);
     if (erased != linkstatus::Ok)
@@ -89,7 +103,8 @@ bool Upload::Run(const std::string& path, int blocks, const std::atomic<bool>& c
     for (int i = 0; i < blocks; ++i) {
         if (cancel.load())
             return Fail("Upgrade canceled");
-        if (!SendBlock(file, i, BlockAddress(blocks, i), cancel))
+        if (!SendBlock(blocksData.subspan(static_cast<std::size_t>(i) * BlockSize, BlockSize), BlockAddress(blocks, i),
+                       cancel))
             return false;
         events.progress(2 + i);
     }
@@ -99,28 +114,22 @@ bool Upload::Run(const std::string& path, int blocks, const std::atomic<bool>& c
     return true;
 }
 
-bool Upload::SendBlock(std::ifstream& file, int index, std::uint32_t address, const std::atomic<bool>& cancel)
+bool Upload::SendBlock(std::span<const std::uint8_t> block, std::uint32_t address, const std::atomic<bool>& cancel)
 {
     for (int attempt = 0; attempt < BlockAttempts; ++attempt) {
-        file.clear();
-        file.seekg(static_cast<std::streamoff>(index) * static_cast<std::streamoff>(BlockSize));
         std::uint16_t crc = 0;
         for (int offset = 0; offset < static_cast<int>(BlockSize);) {
             if (cancel.load())
                 return Fail("Upgrade canceled");
             const int length = std::min(ChunkSize, static_cast<int>(BlockSize) - offset);
-            std::array<std::uint8_t, ChunkSize> chunk{};
-            file.read(reinterpret_cast<char*>(chunk.data()), length);
-            if (file.gcount() != length)
-                // The file changed since it was checked.
-                return Fail("Can't read file");
+            const std::uint8_t* chunk = block.data() + offset;
             LinkStatus status = linkstatus::NoReply;
             for (int tries = 0; tries < ChunkAttempts && status != linkstatus::Ok; ++tries)
                 status = modem.WriteFirmwareChunk(static_cast<std::uint16_t>(offset), static_cast<std::uint8_t>(length),
-                                                  chunk.data());
+                                                  chunk);
             if (status != linkstatus::Ok)
                 return Fail("Transmission error occured");
-            crc = ComputeCrc16(crc, chunk.data(), static_cast<std::size_t>(length));
+            crc = ComputeCrc16(crc, chunk, static_cast<std::size_t>(length));
             offset += length;
         }
         const LinkStatus asked = Exchange(command::BootloaderBlockCrc, 0, CrcTimeoutMs, 2);

@@ -5,9 +5,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 class ModemData;
 class Protocol;
@@ -45,10 +46,14 @@ struct FileCheck {
     int blocks = 0;
     std::uint16_t crc = 0;            // the file's stored CRC
     std::uint64_t size = 0;
+    // The N blocks as they were checked (Ok only): the upload sends these, never the file
+    // again, so a file changed on disk meanwhile cannot mix into the flash.
+    std::vector<std::uint8_t> blocksData;
 };
 
-// Reads the whole file once: its size must be N x 1030 + 2 with N at most MaxBlocks, and the
-// trailing two bytes the CRC of the blocks.
+// Its size must be N x 1030 + 2 with N at most MaxBlocks, checked before anything is read (a
+// huge file is refused at once); then the file is read once and the trailing two bytes must be
+// the CRC of the blocks.
 FileCheck CheckUpgradeFile(const std::string& path);
 
 // The worker's half of "Update firmware": erase, then every block in 58-byte chunks (command
@@ -64,13 +69,13 @@ public:
 
     Upload(ModemData& modem, Protocol& protocol, Events events);
 
-    // True when every block was programmed and the user program was started (command 95).
-    // On false the failure has been logged and the progress set to 0. cancel is polled between
-    // requests.
-    bool Run(const std::string& path, int blocks, const std::atomic<bool>& cancel);
+    // Programs the checked blocks (FileCheck::blocksData). True when every block was programmed
+    // and the user program was started (command 95). On false the failure has been logged and
+    // the progress set to 0. cancel is polled between requests.
+    bool Run(std::span<const std::uint8_t> blocksData, const std::atomic<bool>& cancel);
 
 private:
-    bool SendBlock(std::ifstream& file, int index, std::uint32_t address, const std::atomic<bool>& cancel);
+    bool SendBlock(std::span<const std::uint8_t> block, std::uint32_t address, const std::atomic<bool>& cancel);
     bool Fail(const std::string& message);
     // One exchange through the data model's buffers; a reply shorter than needed fails.
     LinkStatus Exchange(std::uint8_t cmd, int n, int timeoutMs, int needed = 0);

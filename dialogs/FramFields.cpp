@@ -53,9 +53,11 @@ LinkStatus FramFields::ReadOne(ModemData& modem, int index)
             if (status == 0)
                 field.value = ReadU16(bytes);
         } else {
-            std::uint16_t value = static_cast<std::uint16_t>(field.value);
+            // A failed read keeps the value (it may be a user's edit no word can hold).
+            std::uint16_t value = 0;
             status = modem.ReadFramWord(value, field.address);
-            field.value = value;
+            if (status == 0)
+                field.value = value;
         }
         break;
     }

@@ -1,6 +1,7 @@
 #include "dialogs/PIDDlg.h"
 
 #include "core/CLocale.h"
+#include "dialogs/DialogSupport.h"
 #include "dialogs/DialogText.h"
 #include "dialogs/DialogWidgets.h"
 #include "link/Commands.h"
@@ -10,6 +11,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -45,6 +47,7 @@ enum Field {
 constexpr int AltitudePid = 7;
 constexpr int FilterMax = 200;
 constexpr double FilterTicksPerSecond = 175.0;
+constexpr int PwmMax = 65535;
 
 // Per tab: the inner (left group) and outer (right group) PID and the mode byte it shows.
 constexpr int TabPids[6][2] = {{0, 4}, {1, 5}, {2, 6}, {3, 7}, {8, 10}, {9, 11}};
@@ -189,6 +192,7 @@ void CPIDDlg::BuildControls()
         grid->addWidget(Label(box, SliderLabels[side]), 6, 0, 1, 2);
         sliders[static_cast<std::size_t>(side)] = SetId(new QSlider(Qt::Horizontal, box), SliderIds[side]);
         sliders[static_cast<std::size_t>(side)]->setRange(0, FilterMax);
+        sliders[static_cast<std::size_t>(side)]->installEventFilter(this);
         grid->addWidget(sliders[static_cast<std::size_t>(side)], 7, 0, 1, 2);
         groups->addWidget(box);
     }
@@ -261,7 +265,7 @@ void CPIDDlg::BuildControls()
         OnClicked(ModeIds[mode], [this, mode] { OnModeClicked(mode); });
     for (int field = IdlePwm; field <= MaxPwm; ++field)
         OnEditChange(fields[field].editId,
-            [this, field] { fields.SetByUser(field, dialogs::EditInteger(GetDlgItemText(fields[field].editId))); });
+            [this, field] { fields.SetByUser(field, dialogs::EditWholeNumber(GetDlgItemText(fields[field].editId))); });
     for (int field : std::array<int, 5>{Ch6Min, Ch6Max, Ch7Min, Ch7Max, VoltageDrop})
         OnEditChange(fields[field].editId,
             [this, field] { fields.SetByUser(field, dialogs::EditNumber(GetDlgItemText(fields[field].editId))); });
@@ -283,14 +287,30 @@ bool CPIDDlg::OnInitDialog()
 
 void CPIDDlg::OnOK()
 {
-    SaveChanged();
-    Dialog::OnOK();
+    if (SaveChanged())
+        Dialog::OnOK();
 }
 
 void CPIDDlg::OnDestroy()
 {
     Dialog::OnDestroy();
     status = telemetry.Close();
+}
+
+void CPIDDlg::DoDataExchange(platform::DataExchange& dx)
+{
+    // A PWM limit is one word in the FRAM: what was typed must fit it, or nothing is saved.
+    for (int field = IdlePwm; field <= MaxPwm; ++field)
+        DDV_MinMaxInt(dx, fields[field].editId, fields[field].value, 0, PwmMax);
+}
+
+bool CPIDDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint)
+        for (int side = 0; side < 2; ++side)
+            if (watched == sliders[static_cast<std::size_t>(side)])
+                OnSliderDrawn(side);
+    return Dialog::eventFilter(watched, event);
 }
 
 int CPIDDlg::TabPid(int side) const
@@ -414,6 +434,20 @@ void CPIDDlg::OnSliderMoved(int side)
         SliderLabels[side], dialogs::FormatNumber("Derivative filter time = %.3f s", position / FilterTicksPerSecond));
 }
 
+// Save writes the filter times the sliders show: every drawing of a slider sets its loop's
+// filter byte to the drawn position. A byte whose read failed stays unwritten until the user
+// moves its slider: its slider shows no value of the autopilot's.
+void CPIDDlg::OnSliderDrawn(int side)
+{
+    const int field = PidField(TabPid(side), 5);
+    if (!fields[field].readOk)
+        return;
+    const int position = sliders[static_cast<std::size_t>(side)]->value();
+    fields.SetByUser(field, position);
+    SetDlgItemText(
+        SliderLabels[side], dialogs::FormatNumber("Derivative filter time = %.3f s", position / FilterTicksPerSecond));
+}
+
 void CPIDDlg::OnModeClicked(int mode)
 {
     modes.SetByte(TabModeIndex(), static_cast<std::uint8_t>(mode));
@@ -430,8 +464,10 @@ void CPIDDlg::OnChannelCombo(int channel)
         GetDlgItem(id)->setEnabled(true);
 }
 
-void CPIDDlg::SaveChanged()
+bool CPIDDlg::SaveChanged()
 {
+    if (!UpdateData(true))
+        return false;
     int written = 0;
     int failed = 0;
     const auto count = [&](const dialogs::FramFields::WriteReport& report) {
@@ -480,6 +516,7 @@ void CPIDDlg::SaveChanged()
     if (failed > 0)
         platform::uiServices().messageBox(clocale::Format("Nie zapisano do FRAM %d wartości.", failed), "Błąd!",
             platform::BoxButtons::Ok, platform::BoxIcon::Warning);
+    return true;
 }
 
 std::string CPIDDlg::ExportText(const std::string& modelName, const std::string& buildDate) const

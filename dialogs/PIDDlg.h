@@ -25,7 +25,8 @@ public:
     CPIDDlg(ModemData& modem, Protocol& protocol, QWidget* parent = nullptr);
 
     void ReadAll();
-    void SaveChanged();
+    // False, with nothing written, when a PWM edit holds a value no word can carry.
+    bool SaveChanged();
     void ExportConfig();
     // The export file's text (8-bit, LF lines, the degree sign as 0xB0).
     std::string ExportText(const std::string& modelName, const std::string& buildDate) const;
@@ -38,6 +39,8 @@ protected:
     bool OnInitDialog() override;
     void OnOK() override;
     void OnDestroy() override;
+    void DoDataExchange(platform::DataExchange& dx) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
@@ -48,6 +51,7 @@ private:
     void OnPidEdit(int side, int k, int editId);
     void OnSetpointEdit(int side);
     void OnSliderMoved(int side);
+    void OnSliderDrawn(int side);
     void OnModeClicked(int mode);
     void OnChannelCombo(int channel);
     int TabPid(int side) const;

@@ -153,11 +153,13 @@ LinkStatus ModemData::ReadSdCardStatus(SdCardStatus& card)
 LinkStatus ModemData::ReadTimeSlots(std::uint8_t selector, std::array<std::uint16_t, 22>& slots)
 {
     requestBuffer[0] = selector;
-    if (Exchange(command::ReadTimeSlots, 1, DefaultTimeoutMs) != linkstatus::Ok
-        || replyLength != TimeSlotReplyLength) {
-        lastStatus = BadReply;
-        return BadReply;
-    }
+    // The request's own status (15 when nothing answered) tells the user more than 3 would.
+    LinkStatus status = Exchange(command::ReadTimeSlots, 1, DefaultTimeoutMs);
+    if (status == linkstatus::Ok && replyLength != TimeSlotReplyLength)
+        status = BadReply;
+    lastStatus = status;
+    if (status != linkstatus::Ok)
+        return status;
     for (std::size_t i = 0; i < slots.size(); ++i)
         slots[i] = ReadU16(replyBuffer + 2 * i);
     lastStatus = linkstatus::Ok;

@@ -82,7 +82,8 @@ public:
     LinkStatus ReadGps(GpsReading& gps);
     LinkStatus ReadModuleIds(std::array<std::uint8_t, 7>& ids);
     LinkStatus ReadSdCardStatus(SdCardStatus& status);
-    // selector 1 current, 2 maximum, 3 maximum and reset.
+    // selector 1 current, 2 maximum, 3 maximum and reset; a reply of another length than 44
+    // bytes gives BadReply, a failed exchange its own status.
     LinkStatus ReadTimeSlots(std::uint8_t selector, std::array<std::uint16_t, 22>& slots);
     void ResetImuAndPneumaticsModes();
     LinkStatus SyncRtc();

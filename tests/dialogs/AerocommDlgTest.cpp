@@ -234,10 +234,14 @@ TEST_F(AerocommDialog, UnknownBaudCodeSelectsErrAndAClosedPortDisablesTheFields)
     radio.SetEeprom(0x42, Bytes{0xD0});
     Open();
     EXPECT_EQ(dialog->Item<QComboBox>(CAerocommDlg::BaudCombo)->currentText(), "Err");
+    EXPECT_FALSE(dialog->GetDlgItem(CAerocommDlg::PortClosedNote)->isVisible());
     dialog->close();
 
     protocol.Stop();
     Open();
+    EXPECT_TRUE(dialog->GetDlgItem(CAerocommDlg::PortClosedNote)->isVisible()) << "the dialog says why";
+    EXPECT_EQ(Text(CAerocommDlg::PortClosedNote), CAerocommDlg::PortClosedText);
+    dialogtest::Screenshot(*dialog, "AerocommDlgPortClosed");
     EXPECT_TRUE(Log().isEmpty());
     EXPECT_FALSE(dialog->GetDlgItem(CAerocommDlg::ServerRadio)->isEnabled());
     EXPECT_FALSE(dialog->GetDlgItem(CAerocommDlg::RtsEnable)->isEnabled());

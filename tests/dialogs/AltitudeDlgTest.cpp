@@ -172,6 +172,13 @@ TEST_F(AltitudeDlgTest, OkSendsTheThreeNoiseValues)
     }
 }
 
+TEST_F(AltitudeDlgTest, TheMeasurementButtonAndTheTemperatureShowTheirTextsWhole)
+{
+    dlg.show();
+    EXPECT_TRUE(dialogtest::ShowsTextWhole(dlg.Item<QPushButton>(1128))) << "Pobierz dane pomiarowe";
+    EXPECT_TRUE(dialogtest::ShowsTextWhole(dlg.Item<QLineEdit>(1000))) << "15.0";
+}
+
 TEST_F(AltitudeDlgTest, Screenshot)
 {
     dlg.show();

@@ -12,6 +12,7 @@
 #include "tools/autopilot-sim/SimCommands.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -116,5 +117,10 @@ inline void TypeInto(QWidget* edit, const QString& text)
 
 // Saves a picture of the widget into $QBRGS_SCREENSHOTS/<name>.png when the variable is set.
 void SaveScreenshot(QWidget& widget, const QString& name);
+
+// True when the control, as laid out in its shown window, has room for its whole text and a
+// character on each side: a text closer to the frame reads as cut.
+bool ShowsTextWhole(QPushButton* button);
+bool ShowsTextWhole(QLineEdit* edit);
 
 } // namespace dialogtest

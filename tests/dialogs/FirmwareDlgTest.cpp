@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -81,9 +82,54 @@ TEST(FirmwareFile, CrcIsXmodemAndTheCheckTellsEveryBadFile)
         }
     }
     EXPECT_EQ(firmware::CheckUpgradeFile((folder / "missing.qbf").string()).result, R::CannotOpen);
+    const auto good = firmware::CheckUpgradeFile(WriteQbf(folder, "two.qbf", 2));
+    Bytes twoBlocks = Block(0);
+    const Bytes second = Block(1);
+    twoBlocks.insert(twoBlocks.end(), second.begin(), second.end());
+    EXPECT_EQ(good.blocksData, twoBlocks) << "the checked blocks, without the CRC";
     EXPECT_EQ(firmware::BlockAddress(3, 0), 22528u);
     EXPECT_EQ(firmware::BlockAddress(3, 2), 20480u);
     EXPECT_EQ(firmware::BlockAddress(firmware::MaxBlocks, 0) + 1024, firmware::FlashEnd);
+}
+
+// Bytes this process has read from files so far.
+std::uint64_t BytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+TEST(FirmwareFile, AHugeFileIsRefusedByItsSizeWithoutBeingRead)
+{
+    testsupport::TempFolder folder;
+    using R = firmware::FileCheck::Result;
+    const std::uint64_t blocks = (std::uint64_t{1} << 30) / firmware::BlockSize;
+    struct Case {
+        const char* name;
+        std::uint64_t size;
+        R result;
+    };
+    const Case cases[] = {
+        {"1 GiB", std::uint64_t{1} << 30, R::BadSize},
+        {"1 GiB of whole blocks and a CRC", blocks * firmware::BlockSize + 2, R::TooLarge},
+    };
+    for (const Case& c : cases) {
+        const auto path = folder / "huge.qbf";
+        std::ofstream(path, std::ios::binary).close();
+        std::filesystem::resize_file(path, c.size); // sparse: no disk used
+        const std::uint64_t before = BytesRead();
+        const auto check = firmware::CheckUpgradeFile(path.string());
+        EXPECT_LT(BytesRead() - before, std::uint64_t{1} << 20) << c.name;
+        EXPECT_EQ(check.result, c.result) << c.name;
+        EXPECT_EQ(check.size, c.size) << c.name;
+        EXPECT_TRUE(check.blocksData.empty()) << c.name;
+    }
 }
 
 class FirmwareDialog : public dialogtest::SimulatedLink {
@@ -219,7 +265,7 @@ TEST_F(FirmwareDialog, ACrcMismatchResendsTheSameBlockAndAPersistentOneFails)
     EXPECT_TRUE(commands.ProgrammedBlocks().empty());
 }
 
-TEST_F(FirmwareDialog, FailedProgrammingAndAFileCutDuringTheUploadEndInFailure)
+TEST_F(FirmwareDialog, FailedProgrammingEndsInFailure)
 {
     Open();
     const std::string path = WriteQbf(files, "two.qbf", 2);
@@ -230,13 +276,50 @@ TEST_F(FirmwareDialog, FailedProgrammingAndAFileCutDuringTheUploadEndInFailure)
     QStringList log = Upload(path);
     EXPECT_EQ(log.back(), "Programming the block at 0x5400 failed (Err = 15)");
     EXPECT_FALSE(log.contains("Programming flash finished"));
+}
 
-    onCommand = [&](std::uint8_t cmd) {
-        if (cmd == command::BootloaderEraseFlash)
-            std::filesystem::resize_file(path, 1030 + 100);
+TEST_F(FirmwareDialog, TheUploadProgramsTheBytesItCheckedWhateverHappensToTheFileMeanwhile)
+{
+    Open();
+    const std::string path = WriteQbf(files, "two.qbf", 2);
+    const std::string other = (files / "other.qbf").string();
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
     };
-    log = Upload(path);
-    EXPECT_EQ(log.back(), "Can't read file");
+    const Change changes[] = {
+        {"same size, other bytes",
+         [&] {
+             std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+             const std::string bytes(2 * 1030, '\x5A');
+             file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+         }},
+        {"cut", [&] { std::filesystem::resize_file(path, 1030 + 100); }},
+        {"replaced by another file",
+         [&] {
+             std::ofstream(other, std::ios::binary) << std::string(3 * 1030 + 2, '\xA5');
+             std::filesystem::rename(other, path);
+         }},
+    };
+    // Right after the check: the bootloader probe is the first request. The handler runs on the
+    // simulator's thread, so it is set once and told the change through atomics.
+    std::atomic<const Change*> current{nullptr};
+    std::atomic<bool> pending{false};
+    onCommand = [&](std::uint8_t cmd) {
+        if (cmd == command::WriteFirmwareChunk && pending.exchange(false))
+            current.load()->apply();
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        WriteQbf(files, "two.qbf", 2);
+        current = &change;
+        pending = true;
+        EXPECT_EQ(Upload(path).back(), "Starting new code");
+        const auto programmed = commands.ProgrammedBlocks();
+        const bool checkedBytes = programmed.size() == 2 && programmed.count(21504) == 1
+            && programmed.at(21504) == Block(0) && programmed.count(20480) == 1 && programmed.at(20480) == Block(1);
+        EXPECT_TRUE(checkedBytes);
+    }
 }
 
 TEST_F(FirmwareDialog, ClosingDuringTheUploadStopsAndWaitsForTheWorker)

@@ -188,6 +188,13 @@ TEST_F(IMUDlgTest, InitialisationWritesZerosAndOnes)
     EXPECT_EQ(FramFloat(1296), 1.0f);
 }
 
+TEST_F(IMUDlgTest, EveryButtonShowsItsTextWhole)
+{
+    dlg.show();
+    for (QPushButton* button : dlg.findChildren<QPushButton*>())
+        EXPECT_TRUE(dialogtest::ShowsTextWhole(button)) << button->text().toStdString();
+}
+
 TEST_F(IMUDlgTest, Screenshot)
 {
     dlg.show();

@@ -47,6 +47,13 @@ protected:
         dlg.show();
         autopilot.ClearRequests();
     }
+    // Lets the shown dialog paint, as it does before a user can click anything.
+    void Draw()
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        dlg.update();
+        QCoreApplication::processEvents();
+    }
     QString Text(int id) const { return dlg.GetDlgItemText(id); }
     QAbstractButton* ButtonOf(int id) const { return dlg.Item<QAbstractButton>(id); }
 
@@ -92,12 +99,66 @@ TEST_F(PIDDlgTest, OutOfRangeAndErasedValuesShowTheirDefaults)
     EXPECT_EQ(Text(1208), "95.00");
 }
 
-TEST_F(PIDDlgTest, SaveWithoutChangesWritesNothing)
+TEST_F(PIDDlgTest, SaveWritesTheFilterBytesTheSlidersHaveDrawn)
 {
     Open();
+    Draw();
     ButtonOf(1203)->click();
-    EXPECT_TRUE(Requests().empty());
-    EXPECT_TRUE(ui.beeps.empty());
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"W960/1", "W964/1", "C55"})) << "roll rate and roll angle";
+    EXPECT_EQ(FramByte(960), 10);
+    EXPECT_EQ(FramByte(964), 14);
+    EXPECT_EQ(ui.beeps.size(), 1u);
+
+    autopilot.ClearRequests();
+    ButtonOf(1203)->click();
+    EXPECT_TRUE(Requests().empty()) << "nothing drawn since the last save";
+
+    dlg.Item<QTabBar>(1197)->setCurrentIndex(3); // "Alti": climb rate and altitude
+    Draw();
+    ButtonOf(1203)->click();
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"W963/1", "W967/1", "C55"}));
+}
+
+TEST_F(PIDDlgTest, AFilterByteWhoseReadFailedIsWrittenOnlyOnceTheUserSetsIt)
+{
+    FailFram(960);
+    Open();
+    Draw();
+    ButtonOf(1203)->click();
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"W964/1", "C55"}));
+    EXPECT_EQ(FramByte(960), 10);
+
+    autopilot.ClearRequests();
+    dlg.Item<QSlider>(1270)->setValue(20);
+    Draw();
+    ButtonOf(1203)->click();
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"W960/1", "W964/1", "C55"}));
+    EXPECT_EQ(FramByte(960), 20);
+}
+
+TEST_F(PIDDlgTest, APwmValueNoWordHoldsIsRefusedAndNothingIsWritten)
+{
+    Open();
+    for (const char* typed : {"-5", "70000", "99999999999", "65536"}) {
+        SCOPED_TRACE(typed);
+        ui.boxes.clear();
+        TypeInto(dlg.GetDlgItem(1198), "0,75"); // a good edit beside it is not written either
+        TypeInto(dlg.GetDlgItem(1248), typed);
+        ui.answerNextBox(BoxAnswer::Ok);
+        ButtonOf(1203)->click();
+        EXPECT_TRUE(Requests().empty());
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, "Please enter an integer between 0 and 65535.");
+        EXPECT_EQ(FramWord(990), 1900);
+        ui.answerNextBox(BoxAnswer::Ok);
+        ButtonOf(platform::Dialog::IdOk)->click();
+        EXPECT_TRUE(dlg.isVisible()) << "Save and exit stays open";
+        EXPECT_TRUE(Requests().empty());
+    }
+    TypeInto(dlg.GetDlgItem(1248), "65535");
+    ButtonOf(1203)->click();
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"W768/4", "W990/2", "C55"}));
+    EXPECT_EQ(FramWord(990), 65535);
 }
 
 TEST_F(PIDDlgTest, SaveWritesOnlyTheEditedValuesThenAppliesThem)

@@ -88,10 +88,15 @@ TEST_F(TestMenuDialogs, TimeSlotDialogReadsBothPairsWithTelemetryOffAndResetsMax
         EXPECT_EQ(autopilot.Requests()[0].payload, Bytes{3});
 
         const QString before = list->topLevelItem(3)->text(1);
+        const QString maximum = list->topLevelItem(3)->text(3);
         autopilot.ChangeReplyLengths(3, -2);
         dialog.Item<QPushButton>(CTimeSlotDlg::LoadCurrent)->click();
         EXPECT_EQ(list->topLevelItem(3)->text(1), before);
         EXPECT_EQ(dialog.GetDlgItemText(CTimeSlotDlg::Status), "Err = 3");
+        autopilot.DropReplies(command::ReadTimeSlots, Protocol::Attempts);
+        dialog.Item<QPushButton>(CTimeSlotDlg::LoadMax)->click();
+        EXPECT_EQ(list->topLevelItem(3)->text(3), maximum);
+        EXPECT_EQ(dialog.GetDlgItemText(CTimeSlotDlg::Status), "Err = 15") << "nothing answered";
         dialog.close();
         EXPECT_TRUE(autopilot.TelemetryEnabled());
     }

@@ -1,5 +1,7 @@
-// autopilot-sim --com N [--rate HZ]: a simulated autopilot on a pseudo-terminal, for trying the
-// ground station without an aircraft. Prints the device path and runs until Ctrl-C.
+// autopilot-sim --com N [--rate HZ] [--empty-fram]: a simulated autopilot on a pseudo-terminal,
+// for trying the ground station without an aircraft. Its FRAM holds a plausible configuration
+// (the one the dialogs' tests use), or zeros with --empty-fram. Prints the device path and runs
+// until Ctrl-C.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +19,7 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: autopilot-sim --com N [--rate HZ]\n");
+    std::fprintf(stderr, "usage: autopilot-sim --com N [--rate HZ] [--empty-fram]\n");
     return 2;
 }
 
@@ -27,11 +29,14 @@ int main(int argc, char** argv)
 {
     int com = 0;
     double rate = 10.0;
+    bool emptyFram = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--com") == 0 && i + 1 < argc)
             com = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc)
             rate = std::strtod(argv[++i], nullptr);
+        else if (std::strcmp(argv[i], "--empty-fram") == 0)
+            emptyFram = true;
         else
             return Usage();
     }
@@ -47,6 +52,9 @@ int main(int argc, char** argv)
 
     sim::AutopilotSim autopilot;
     sim::SimCommands commands(autopilot);
+    // A user trying the configuration dialogs sees settings, not zeros everywhere.
+    if (!emptyFram)
+        sim::LoadConfigFixture(commands);
     sim::SimTelemetry telemetry;
     sim::SimRadioModem radioModem(autopilot);
     radioModem.Attach();
