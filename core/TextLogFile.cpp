@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <locale>
@@ -41,7 +42,13 @@ constexpr std::size_t ioBufferSize = 1 << 20;
 // The lines of one read buffer are parsed together, on several threads for a large log.
 constexpr std::size_t readBufferSize = 8 << 20;
 constexpr std::size_t linesPerThread = 1024;
+// A buffer of short lines is parsed in parts, so that the memory kept per line stays small
+// beside the buffer (a buffer of empty lines holds millions).
+constexpr std::size_t linesPerBatch = 65536;
 constexpr unsigned maxThreads = 8;
+// The first lines of each kind of problem are reported one by one, the rest by their count,
+// so that a file of bad lines costs no more than its good ones.
+constexpr int reportedLinesPerProblem = 100;
 
 double Seconds()
 {
@@ -185,7 +192,7 @@ struct FileCloser {
 struct PendingLine {
     char* begin;
     char* end;
-    int number;
+    std::int64_t number;
 };
 
 struct ParsedLine {
@@ -258,6 +265,7 @@ std::size_t ThreadsFor(std::size_t count, std::size_t available)
 // thread's arena are touched.
 void ParseLines(const LineParser& parser, Batch& batch, std::size_t first, std::size_t last, RecordArena& arena)
 {
+    Record::Values values(&arena);
     for (std::size_t i = first; i < last; ++i) {
         char* const begin = batch.lines[i].begin;
         char* end = batch.lines[i].end;
@@ -273,13 +281,13 @@ void ParseLines(const LineParser& parser, Batch& batch, std::size_t first, std::
             out.kind = ParsedLine::comment;
             continue;
         }
-        // Parsed straight into the arena; a line without a time leaves its few bytes there.
-        Record& record = out.record.emplace(Record{Record::Values(&arena)});
-        out.problems = parser.Parse(begin, end, record.values);
+        // Parsed straight into the arena. A line without a time hands its values on to the
+        // next line, so that lines of rubbish take no memory.
+        out.problems = parser.Parse(begin, end, values);
         if (out.problems & LineParser::noTime)
-            out.record.reset();
-        else
-            out.time = record.values[parser.TimeIndex()];
+            continue;
+        out.time = values[parser.TimeIndex()];
+        out.record.emplace(Record{std::move(values)});
     }
 }
 
@@ -319,7 +327,7 @@ public:
         // that filling them in at the end does not reallocate a million records.
         set_.ComputeDerived(0, 0);
 
-        int lineNumber = 0;
+        std::int64_t lineNumber = 0;
         LineReader::Status status = lines.Next(begin, end);
         if (status == LineReader::Status::error)
             Fail(Message() << L"Load error: error reading line #" << lineNumber, ArchiveException::badSchema);
@@ -331,9 +339,9 @@ public:
         }
 
         // A header with no data lines is a log of zero records, as Save writes an empty set.
-        // Batch k is read while batch k-1 is parsed, and added while batch k+1 is read: the
-        // two buffers of the line reader hold the text of the batch being parsed and of the
-        // one being read.
+        // Batch k is read while batch k-1 is parsed, and added while batch k+1 is read. Only
+        // a batch's first line may move the line reader to its other buffer, so each batch
+        // lies in one buffer, and the other holds none but batches already added.
         const LineParser parser(set_, tokenColumns_);
         RecordArena scratch;
         Batch batches[2]{Batch(scratch), Batch(scratch)};
@@ -347,7 +355,8 @@ public:
                 batch.lines.push_back({begin, end, ++lineNumber});
                 dataLine = false;
             }
-            while ((status = lines.Next(begin, end, batch.lines.empty())) == LineReader::Status::line)
+            while (batch.lines.size() < linesPerBatch
+                   && (status = lines.Next(begin, end, batch.lines.empty())) == LineReader::Status::line)
                 batch.lines.push_back({begin, end, ++lineNumber});
             crew.Finish();
             Batch* const previous = parsing;
@@ -363,11 +372,12 @@ public:
                     ReserveRecords(*previous, info.st_size);
                 AddLines(parser, *previous);
             }
-            if (status != LineReader::Status::more)
+            if (status == LineReader::Status::end || status == LineReader::Status::error)
                 break;
         }
         crew.Finish();
         AddLines(parser, *parsing);
+        ReportUnlisted();
         if (status == LineReader::Status::error)
             Fail(Message() << L"Load error: error reading line #" << lineNumber, ArchiveException::badSchema);
 
@@ -428,33 +438,79 @@ private:
         set_.ReserveRecords(static_cast<std::size_t>(std::min(guess, double(fileSize) / 8)) + 1);
     }
 
+    // Lines of one kind of problem: the first are listed one by one, the rest only counted.
+    struct ProblemLines {
+        int listed = 0;
+        std::int64_t unlisted = 0;
+        std::int64_t lastLine = 0;  // of the unlisted ones
+        int problems = 0;           // the flags of the unlisted lines together
+    };
+
+    // True when the line is to be listed; otherwise it is counted.
+    static bool List(ProblemLines& lines, std::int64_t lineNumber, int problems = 0)
+    {
+        if (lines.listed < reportedLinesPerProblem) {
+            ++lines.listed;
+            return true;
+        }
+        ++lines.unlisted;
+        lines.lastLine = lineNumber;
+        lines.problems |= problems;
+        return false;
+    }
+
+    static const wchar_t* InvalidTokenText(int problems)
+    {
+        return (problems & LineParser::invalidToken) ? L"some entries are skipped as having invalid format " : L"";
+    }
+
+    static const wchar_t* FewerTokensText(int problems)
+    {
+        return (problems & LineParser::fewerTokens) ? L" line has less entries than expected" : L"";
+    }
+
     // Reports the problems of the batch's lines and adds their records, in file order.
     void AddLines(const LineParser& parser, Batch& batch)
     {
         for (std::size_t i = 0; i < batch.lines.size(); ++i) {
             ParsedLine& line = batch.parsed[i];
-            const int lineNumber = batch.lines[i].number;
+            const std::int64_t lineNumber = batch.lines[i].number;
             if (line.kind == ParsedLine::empty) {
-                eventsLog_.AddWarning(source_, Message() << L"Skipping empty line #" << lineNumber);
+                if (List(emptyLines_, lineNumber))
+                    eventsLog_.AddWarning(source_, Message() << L"Skipping empty line #" << lineNumber);
                 continue;
             }
             if (line.kind == ParsedLine::comment)
                 continue;
             if (line.problems & LineParser::noTime) {
-                eventsLog_.AddError(source_, Message() << L"Skipping incorrect line #" << lineNumber
-                                                       << L", reason: no time stamp ");
+                if (List(untimedLines_, lineNumber))
+                    eventsLog_.AddError(source_, Message() << L"Skipping incorrect line #" << lineNumber
+                                                           << L", reason: no time stamp ");
                 continue;
             }
-            if (line.problems != 0)
+            if (line.problems != 0 && List(warnedLines_, lineNumber, line.problems))
                 eventsLog_.AddWarning(source_, Message() << L"Warnings in line #" << lineNumber << L" detected problems:"
-                                                         << ((line.problems & LineParser::invalidToken)
-                                                                 ? L"some entries are skipped as having invalid format "
-                                                                 : L"")
-                                                         << ((line.problems & LineParser::fewerTokens)
-                                                                 ? L" line has less entries than expected"
-                                                                 : L""));
+                                                         << InvalidTokenText(line.problems)
+                                                         << FewerTokensText(line.problems));
             AddRecord(parser.TimeIndex(), std::move(*line.record), line.time);
         }
+    }
+
+    // One entry for each kind of problem with lines that were not listed.
+    void ReportUnlisted()
+    {
+        if (emptyLines_.unlisted > 0)
+            eventsLog_.AddWarning(source_, Message() << L"Skipping " << emptyLines_.unlisted
+                                                     << L" more empty lines, the last #" << emptyLines_.lastLine);
+        if (untimedLines_.unlisted > 0)
+            eventsLog_.AddError(source_, Message() << L"Skipping " << untimedLines_.unlisted
+                                                   << L" more incorrect lines, the last #" << untimedLines_.lastLine
+                                                   << L", reason: no time stamp ");
+        if (warnedLines_.unlisted > 0)
+            eventsLog_.AddWarning(source_, Message() << L"Warnings in " << warnedLines_.unlisted
+                                                     << L" more lines, the last #" << warnedLines_.lastLine
+                                                     << L" detected problems:" << InvalidTokenText(warnedLines_.problems)
+                                                     << FewerTokensText(warnedLines_.problems));
     }
 
     // Times of day fall back at midnight; each fall adds a day so that the records keep
@@ -495,6 +551,9 @@ private:
     bool hasPreviousTime_ = false;
     double previousTime_ = 0.0;
     double dayOffset_ = 0.0;
+    ProblemLines emptyLines_;
+    ProblemLines untimedLines_;  // no time stamp: dropped
+    ProblemLines warnedLines_;   // fewer tokens or an invalid one: added with what was valid
 };
 
 // Writes a record set to a temporary file beside the target and renames it into place, so

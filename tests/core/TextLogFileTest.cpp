@@ -337,6 +337,125 @@ TEST(TextLogFile, LogOfManyReadBuffersLoadsEveryLineOnce)
     }
 }
 
+// A log with a great many bad lines of every kind, over several parsing batches: the first
+// 100 of each kind are listed by line number, in file order, and the rest of each kind come
+// as one entry with their count; every good line is loaded all the same.
+TEST(TextLogFile, ProblemLinesBeyondTheFirstOfTheirKindAreCounted)
+{
+    std::string bytes = ";Local time\tAlti\t\r\n";
+    std::vector<std::wstring> expectedProblems;
+    std::vector<double> times;
+    std::vector<double> altis;
+    int listed[3] = {};
+    const auto list = [&](int kind, const std::wstring& text) {
+        if (listed[kind]++ < 100)
+            expectedProblems.push_back(text);
+    };
+    for (int n = 1; n <= 300000; ++n) {
+        const std::wstring number = std::to_wstring(n);
+        const long hundredths = 3600000L + n;  // from 10:00:00.01 on
+        char time[16];
+        std::snprintf(time, sizeof time, "%02ld:%02ld:%02ld.%02ld", hundredths / 360000, hundredths / 6000 % 60,
+                      hundredths / 100 % 60, hundredths % 100);
+        switch (n % 10) {
+        case 1:
+            bytes += "\r\n";
+            list(0, L"Skipping empty line #" + number);
+            continue;
+        case 4:
+            bytes += "xx:00:00.00\t" + std::to_string(n) + "\t\r\n";
+            list(1, L"Skipping incorrect line #" + number + L", reason: no time stamp ");
+            continue;
+        case 6:
+            bytes += std::string(time) + "\r\n";
+            list(2, L"Warnings in line #" + number + L" detected problems: line has less entries than expected");
+            altis.push_back(missing);
+            break;
+        case 8:
+            bytes += std::string(time) + "\tnan\t\r\n";
+            list(2, L"Warnings in line #" + number + L" detected problems:some entries are skipped as having invalid format ");
+            altis.push_back(missing);
+            break;
+        default:
+            bytes += std::string(time) + "\t" + std::to_string(n) + "\t\r\n";
+            altis.push_back(n);
+        }
+        times.push_back(double(hundredths) / 100);
+    }
+    expectedProblems.push_back(L"Skipping 29900 more empty lines, the last #299991");
+    expectedProblems.push_back(L"Skipping 29900 more incorrect lines, the last #299994, reason: no time stamp ");
+    expectedProblems.push_back(L"Warnings in 59900 more lines, the last #299998 detected problems:some entries are "
+                               L"skipped as having invalid format  line has less entries than expected");
+
+    RecordSet set;
+    EventsLog log;
+    ASSERT_EQ(LoadBytes(set, log, bytes), 0);
+    EXPECT_EQ(Problems(log), expectedProblems);
+    const std::vector<EventsLogEntry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), expectedProblems.size() + 1);
+    EXPECT_EQ(entries.end()[-4].level, EventsLogEntry::warning);
+    EXPECT_EQ(entries.end()[-3].level, EventsLogEntry::error);
+    EXPECT_EQ(entries.end()[-2].level, EventsLogEntry::warning);
+    EXPECT_EQ(entries.back().text.rfind(L"File loaded succesfully, records #240000 ", 0), 0u) << entries.back().text;
+    ExpectValues(Column(set, set.Raw(), "Local time"), times);
+    ExpectValues(Column(set, set.Raw(), "Alti"), altis);
+}
+
+// A figure of /proc/self/status in bytes ("VmRSS", resident memory, or "VmHWM", its peak).
+double MemoryFigure(const std::string& name)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(name + ":", 0) == 0)
+            return std::stod(line.substr(name.size() + 1)) * 1024;
+    return 0;
+}
+
+// Starts the peak resident memory of the process anew from the present.
+bool ResetPeakMemory()
+{
+    std::ofstream clearRefs("/proc/self/clear_refs");
+    clearRefs << "5";
+    clearRefs.flush();
+    return bool(clearRefs);
+}
+
+// Small files of bad lines between two good ones: whatever the bad lines are, the loaded log
+// holds the two records and a bounded events log, and loading takes little memory (a few
+// hundred MB when each bad line kept an entry, its values or its parsing state).
+TEST(TextLogFile, BadLinesTakeNoMemoryOfTheirOwn)
+{
+    std::string wideHeader = ";Local time\t";
+    for (int i = 1; i < 1000; ++i)
+        wideHeader += "V" + std::to_string(i) + "\t";
+    const struct {
+        const char* name;
+        std::string header;
+        std::string badLine;
+        std::size_t lines;
+        std::size_t entries;  // 100 listed, 1 counting the rest, 1 for the load, warnings of good lines
+    } cases[] = {
+        {"empty lines", ";Local time\tAlti\t", "\n", 2000000, 102},
+        {"lines without a time under a wide header", wideHeader, "x\n", 40000, 104},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = c.header + "\r\n10:00:00.00\t1\t\r\n";
+        for (std::size_t i = 0; i < c.lines; ++i)
+            bytes += c.badLine;
+        bytes += "10:00:01.00\t2\t\r\n";
+        RecordSet set;
+        EventsLog log;
+        ASSERT_TRUE(ResetPeakMemory());
+        const double before = MemoryFigure("VmRSS");
+        ASSERT_EQ(LoadBytes(set, log, bytes), 0);
+        EXPECT_LT(MemoryFigure("VmHWM") - before, 64e6);
+        EXPECT_EQ(log.Entries().size(), c.entries);
+        ExpectValues(Column(set, set.Raw(), "Local time"), {36000, 36001});
+    }
+}
+
 TEST(TextLogFile, TimesAreWrittenRoundedToHundredthsModuloADay)
 {
     RecordSet set;
