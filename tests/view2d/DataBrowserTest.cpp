@@ -346,10 +346,11 @@ TEST_F(DataBrowserTest, FailuresAreToldAndChangeNothing)
         bool save;
         QString path;
         const char* prefix;
+        const char* details;  // what follows the prefix, when it is known here
     } const cases[] = {
-        {false, damaged, "Loading layout failed, details : "},
-        {false, dir.filePath("missing.2dt"), "Loading layout failed, details : "},
-        {true, dir.filePath("no/such/folder/x.2dt"), "Saving layout failed, details : "},
+        {false, damaged, "Loading layout failed, details : ", "The file ends before the layout does: it is cut short"},
+        {false, dir.filePath("missing.2dt"), "Loading layout failed, details : ", nullptr},
+        {true, dir.filePath("no/such/folder/x.2dt"), "Saving layout failed, details : ", nullptr},
     };
     for (const Case& c : cases) {
         ui.chooseNextFile(c.path.toStdString());
@@ -360,6 +361,8 @@ TEST_F(DataBrowserTest, FailuresAreToldAndChangeNothing)
             browser->LoadLayout();
         ASSERT_FALSE(ui.boxes.empty());
         EXPECT_EQ(ui.boxes.back().text.rfind(c.prefix, 0), 0u) << ui.boxes.back().text;
+        if (c.details)
+            EXPECT_EQ(ui.boxes.back().text, std::string(c.prefix) + c.details);
         ASSERT_FALSE(eventsLog.Entries().empty());
         EXPECT_EQ(eventsLog.Entries().back().source, L"DataBrowser");
     }
