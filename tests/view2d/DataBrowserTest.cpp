@@ -5,6 +5,7 @@
 #include "core/RecordSet.h"
 #include "core/StringConv.h"
 #include "platform/clock/Clock.h"
+#include "platform/framework/BalloonTip.h"
 #include "platform/framework/QtUiServices.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScriptedUiServices.h"
@@ -16,13 +17,17 @@
 #include "view2d/PlotPanels.h"
 #include "view2d/SpectrumPanel.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -495,12 +500,107 @@ TEST(BalloonTip, ShowsTitleAndTextOnTheEdit)
     panel.SetData(d);
     panel.Item<QLineEdit>(XYPanel::idSamplingStep)->setText("-2");
     EXPECT_FALSE(panel.GetData(d));
-    QWidget* tip = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->inherits("QTipLabel") && widget->isVisible())
-            tip = widget;
+    platform::BalloonTip* tip = platform::BalloonTip::Current();
     ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->anchor(), panel.GetDlgItem(XYPanel::idSamplingStep));
+    EXPECT_TRUE(tip->text().contains("The sampling value must be a positive, non-zero number")) << tip->text().toStdString();
     Screenshot(*tip, "balloon-tip");
+
+    // A click elsewhere leaves it up; the next balloon replaces it; hiding its control's
+    // window takes it away.
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, QPoint(2, 2));
+    QApplication::processEvents();
+    EXPECT_EQ(platform::BalloonTip::Current(), tip);
+    panel.Item<QLineEdit>(XYPanel::idSamplingStep)->setText("x");
+    EXPECT_FALSE(panel.GetData(d));
+    QApplication::processEvents();
+    ASSERT_NE(platform::BalloonTip::Current(), nullptr);
+    EXPECT_TRUE(platform::BalloonTip::Current()->text().contains("The sampling value must be a number"))
+        << platform::BalloonTip::Current()->text().toStdString();
+    int shown = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        shown += widget->isVisible() && widget->inherits("platform::BalloonTip");
+    EXPECT_EQ(shown, 1);
+    panel.hide();
+    EXPECT_EQ(platform::BalloonTip::Current(), nullptr);
+    platform::setUiServices(nullptr);
+}
+
+// The panel's warning about unevenly sampled data stays up when the user's own mouse
+// click chose the data: selecting the leaf, or picking "DFT data" from its list.
+TEST(BalloonTip, UnevenSamplingWarningStaysUpAfterAMouseChoice)
+{
+    testsupport::QtTestApp();
+    platform::QtUiServices qtUi;
+    platform::setUiServices(&qtUi);
+    // "AcelZ" every 10 ms for two seconds, then at uneven steps of 10 and 20 ms.
+    logger::RecordSet set;
+    const int time = set.AddVariable(logger::RecordSet::timeName, true);
+    const int acel = set.AddVariable("AcelZ", true);
+    for (int i = 0; i < 400; ++i) {
+        logger::Record record;
+        logger::SetRecordValue(record.values, time, 0.01 * i);
+        if (i < 200 || i % 3 != 0)
+            logger::SetRecordValue(record.values, acel, std::sin(0.1 * i));
+        set.AppendOrMergeLast(std::move(record));
+    }
+    const auto spectrum = [&](int dataRange) {
+        DrawTreeNode leaf;
+        leaf.desc.emplace();
+        leaf.desc->varYName = "AcelZ";
+        leaf.desc->varYIndex = acel;
+        leaf.desc->mode = ModeSpectrum;
+        leaf.desc->dataRange = dataRange;
+        return leaf;
+    };
+    const Layout layout = Node(NodeDivide, {spectrum(DataRangeAll), spectrum(DataRangeVisible)});
+    const auto warningShown = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* label = qobject_cast<QLabel*>(widget); label && label->isVisible()
+                && label->text().contains("DFT data redistribution warning"))
+                return true;
+        return false;
+    };
+    const auto item = [](CDataBrowser& browser, int index) {
+        return browser.Tree().WidgetItem(browser.Tree().Model().ChildrenOf(nullptr).at(0)->children.at(index).get());
+    };
+    EventsLog eventsLog;
+    {
+        // The visible window [0, 1.99] is evenly sampled, all data is not.
+        CDataBrowser browser(set, layout, 0.0, 1.99, eventsLog);
+        browser.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+        const QRect row = browser.Tree().visualItemRect(item(browser, 0));
+        QTest::mouseClick(browser.Tree().viewport(), Qt::LeftButton, {}, row.center());
+        ASSERT_EQ(browser.Shown(), CDataBrowser::PanelSpectrum);
+        QTest::qWait(200);
+        EXPECT_TRUE(warningShown()) << "after selecting the leaf";
+    }
+    QTest::qWait(50);
+    EXPECT_FALSE(warningShown()) << "after the browser closed";
+    {
+        CDataBrowser browser(set, layout, 0.0, 1.99, eventsLog);
+        browser.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+        browser.Tree().setCurrentItem(item(browser, 1));
+        ASSERT_EQ(browser.Shown(), CDataBrowser::PanelSpectrum);
+        QTest::qWait(50);
+        ASSERT_FALSE(warningShown()) << "visible data are even";
+        auto* data = browser.SpectrumPlotPanel().Item<QComboBox>(SpectrumPanel::idData);
+        QTest::mouseClick(data, Qt::LeftButton);
+        QAbstractItemView* list = data->view();
+        ASSERT_TRUE(list->isVisible());
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const QRect all = list->visualRect(data->model()->index(data->findText("All data"), 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, all.center());
+        ASSERT_EQ(data->currentData().toInt(), DataRangeAll);
+        QTest::qWait(200);
+        EXPECT_TRUE(warningShown()) << "after choosing all data";
+        // The browser with the balloon over it, as the screen shows them.
+        const QByteArray dir = qgetenv("QBRGS_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            browser.screen()->grabWindow(0).save(QDir(QString::fromLocal8Bit(dir)).filePath("spectrum-warning.png"));
+    }
     platform::setUiServices(nullptr);
 }
 
