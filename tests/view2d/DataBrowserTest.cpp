@@ -444,6 +444,12 @@ TEST_F(DataBrowserTest, Screenshots)
     Screenshot(browser->SpectrumPlotPanel(), "spectrum-panel");
     Screenshot(browser->TimePlotPanel(), "time-plot-panel");
     Screenshot(browser->XYPlotPanel(), "xy-panel");
+    // The longest entries of the X-Y panel's lists.
+    DrawDesc longest = *browser->Tree().Model().DescriptionOf(At(*browser, {0, 2}));
+    longest.xySampling = SamplingXYDomain;
+    longest.xyAxisRatio = 1.0;
+    browser->XYPlotPanel().SetData(longest);
+    Screenshot(browser->XYPlotPanel(), "xy-panel-longest-entries");
 }
 
 TEST(DataBrowserEndToEnd, LayoutBuiltOnARealLogSurvivesItsFile)
@@ -602,6 +608,28 @@ TEST(BalloonTip, UnevenSamplingWarningStaysUpAfterAMouseChoice)
             browser.screen()->grabWindow(0).save(QDir(QString::fromLocal8Bit(dir)).filePath("spectrum-warning.png"));
     }
     platform::setUiServices(nullptr);
+}
+
+// Every entry of the X-Y panel's lists can be read whole in its box ("X and Y domain",
+// "Keep user defined" are the longest).
+TEST_F(DataBrowserTest, XYPanelListsShowTheirLongestEntriesWhole)
+{
+    auto browser = Open(FlightLayout());
+    Select(*browser, At(*browser, {0, 2}));
+    XYPanel& panel = browser->XYPlotPanel();
+    for (int id : {XYPanel::idDrawStyle, XYPanel::idRange, XYPanel::idSampling, XYPanel::idRatioMode}) {
+        const QComboBox* combo = panel.Item<QComboBox>(id);
+        EXPECT_GE(combo->width(), combo->sizeHint().width()) << combo->itemText(0).toStdString();
+    }
+    // The edits beside them stay inside the panel, clear of the lists.
+    for (const auto& [comboId, editId] : {std::pair{XYPanel::idSampling, XYPanel::idSamplingStep},
+                                          std::pair{XYPanel::idRatioMode, XYPanel::idRatio}}) {
+        const QRect combo = panel.Item<QComboBox>(comboId)->geometry();
+        const QRect edit = panel.Item<QLineEdit>(editId)->geometry();
+        EXPECT_GT(edit.left(), combo.right());
+        EXPECT_LE(edit.right(), panel.width());
+        EXPECT_GE(edit.width(), panel.fontMetrics().horizontalAdvance("0.000001"));
+    }
 }
 
 TEST_F(DataBrowserTest, VariablesDroppedOnTheXPartOfAnXYLeaf)
