@@ -73,12 +73,16 @@ bool IsArchiveEnd(std::string_view rest)
     return Trimmed(rest) == archiveClosing;
 }
 
-// A value of the file as a message shows it: quoted, and cut when long.
+// A value of the file as a message shows it: quoted, cut when long (never inside a UTF-8
+// character), in UTF-8.
 std::string Quoted(std::string_view text)
 {
     constexpr std::size_t longest = 40;
     text = Trimmed(text);
-    return "\"" + std::string(text.substr(0, longest)) + (text.size() > longest ? "...\"" : "\"");
+    std::size_t cut = std::min(text.size(), longest);
+    while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return "\"" + NarrowToUtf8(text.substr(0, cut)) + (cut < text.size() ? "...\"" : "\"");
 }
 
 // A value the file holds that this program cannot read; the loader adds where it stands.
@@ -502,8 +506,6 @@ std::string Explain(const boost::archive::archive_exception& e, std::istream& in
     const std::size_t position = StoppedAt(in, text);
     if ((!headerRead && text.find("<boost_serialization") == std::string::npos) || e.code == archive_exception::invalid_signature)
         return "The file is not a layout file";
-    if (e.code == archive_exception::unsupported_version)
-        return "The file's archive format is newer than this program reads";
     if (atEnd)
         return cutShort;
     if (e.code == archive_exception::input_stream_error) {

@@ -392,7 +392,7 @@ TEST(LayoutFile, RefusedFilesSayWhatIsWrongWithThem)
     };
     const struct {
         std::string text;
-        const char* message;
+        std::string message;
     } cases[] = {
         {"", "The file is empty"},
         {" \r\n", "The file is empty"},
@@ -407,6 +407,9 @@ TEST(LayoutFile, RefusedFilesSayWhatIsWrongWithThem)
         {replaced("<mode>4</mode>", "<mode></mode>"), "Line 19: a number is missing"},
         {replaced("<start>100</start>", "<start>1O0</start>"), "Line 21: \"1O0\" is not a number"},
         {replaced("<color>4227327</color>", "<color>blue</color>"), "Line 24: \"blue\" is not a colour"},
+        // Cut short before a letter the cut would split.
+        {replaced("<color>4227327</color>", "<color>" + std::string(39, 'x') + "żółw</color>"),
+         "Line 24: \"" + std::string(39, 'x') + "...\" is not a colour"},
         {replaced("<mode>4</mode>", "<mode>4</mdoe>"), "Line 19: XML start/end tag mismatch - mode"},
         {good + "<more/>", "Line 48: text after the end of the layout"},
     };
@@ -416,7 +419,7 @@ TEST(LayoutFile, RefusedFilesSayWhatIsWrongWithThem)
             ReadLayoutFromString(c.text);
             ADD_FAILURE() << "loaded: " << c.message;
         } catch (const std::exception& e) {
-            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.what(), c.message);
         }
     }
 }
