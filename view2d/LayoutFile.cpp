@@ -63,7 +63,7 @@ std::string_view Trimmed(std::string_view text)
 {
     const std::size_t first = text.find_first_not_of(space);
     if (first == std::string_view::npos)
-        return {};
+        return text.substr(text.size());  // empty but not null: the number parsers copy from it
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
