@@ -22,6 +22,7 @@ namespace commandid {
 
 inline constexpr int FilePrintSetup = 57606;
 inline constexpr int FilePrint = 57607;
+inline constexpr int FilePrintDirect = 57608;  // print to the current printer, no dialog
 inline constexpr int FilePrintPreview = 57609;
 inline constexpr int EditCopy = 57634;
 inline constexpr int EditCut = 57635;

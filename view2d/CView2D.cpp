@@ -25,9 +25,6 @@
 
 namespace view2d {
 
-namespace {
-
-// The printer of Print Setup, shared by every view as the application's printer is.
 QPrinter& SharedPrinter()
 {
     static QPrinter* printer = [] {
@@ -37,8 +34,6 @@ QPrinter& SharedPrinter()
     }();
     return *printer;
 }
-
-} // namespace
 
 CView2D::CView2D(QWidget* parent)
     : platform::View(parent)
@@ -95,6 +90,7 @@ void CView2D::RegisterCommands()
         });
     }
     OnCommand(commandid::FilePrint, [this] { OnFilePrint(); });
+    OnCommand(commandid::FilePrintDirect, [this] { OnFilePrintDirect(); });
     OnCommand(commandid::FilePrintPreview, [this] { OnFilePrintPreview(); });
     OnCommand(commandid::FilePrintSetup, [this] { OnFilePrintSetup(); });
 }
@@ -125,17 +121,17 @@ void CView2D::OnDraw(QPainter& painter)
     paint(*dc, size());
 }
 
-void CView2D::PrintTo(QPrinter& printer)
+bool CView2D::PrintTo(QPrinter& printer)
 {
     QPainter painter;
     if (!painter.begin(&printer))
-        return;
+        return false;
     const QSize logical = size().isEmpty() ? QSize(1000, 700) : size();
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
     const double scale = std::min(page.width() / logical.width(), page.height() / logical.height());
     painter.scale(scale, scale);
     paint(painter, logical);
-    painter.end();
+    return painter.end();
 }
 
 void CView2D::OnInitialUpdate()
@@ -417,6 +413,14 @@ void CView2D::OnFilePrint()
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted)
         PrintTo(printer);
+}
+
+void CView2D::OnFilePrintDirect()
+{
+    // A printer that cannot start (none installed, a file it cannot write) would print
+    // nothing without a word: the print dialog lets the user choose another.
+    if (!PrintTo(SharedPrinter()))
+        OnFilePrint();
 }
 
 void CView2D::OnFilePrintPreview()

@@ -19,6 +19,10 @@ class QPrinter;
 
 namespace view2d {
 
+// The printer of Print Setup, shared by every view as the application's printer is: the
+// direct print command prints to it as it is set.
+QPrinter& SharedPrinter();
+
 // Commands of the view's context menu (menu 326).
 namespace command2d {
 inline constexpr platform::CommandId Variables = 32852;
@@ -59,8 +63,9 @@ public:
 
     // The whole view at size into painter: background, time axis, layout, cursors.
     void paint(QPainter& painter, QSize size);
-    // The view scaled onto the printer's page, keeping its proportions.
-    void PrintTo(QPrinter& printer);
+    // The view scaled onto the printer's page, keeping its proportions. False when the
+    // printer cannot start (no printer, or a file it cannot write).
+    bool PrintTo(QPrinter& printer);
 
     void OnInitialUpdate() override;
     void OnUpdate(platform::View* sender, long hint) override;
@@ -91,6 +96,7 @@ private:
     void ShowContextMenu(const QPoint& globalPos);
     void OnVariables();
     void OnFilePrint();
+    void OnFilePrintDirect();
     void OnFilePrintPreview();
     void OnFilePrintSetup();
     ObservableValue<double>* DraggedCursor() const;

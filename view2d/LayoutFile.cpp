@@ -1,7 +1,11 @@
 #include "view2d/LayoutFile.h"
 
+#include "core/CLocale.h"
 #include "core/RecordSet.h"
+#include "core/StringConv.h"
 
+#include <boost/archive/archive_exception.hpp>
+#include <boost/archive/xml_archive_exception.hpp>
 #include <boost/archive/xml_iarchive.hpp>
 #include <boost/archive/xml_oarchive.hpp>
 #include <boost/serialization/nvp.hpp>
@@ -52,16 +56,40 @@ bool HasOverlongClosingTag(const std::string& text)
     return false;
 }
 
+constexpr std::string_view space = " \t\r\n";
+constexpr std::string_view archiveClosing = "</boost_serialization>";
+
+std::string_view Trimmed(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(space);
+    if (first == std::string_view::npos)
+        return text.substr(text.size());  // empty but not null: the number parsers copy from it
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
 // Only white space around the archive's closing tag.
 bool IsArchiveEnd(std::string_view rest)
 {
-    const std::string_view space = " \t\r\n";
-    const std::string_view closing = "</boost_serialization>";
-    const std::size_t start = rest.find_first_not_of(space);
-    if (start == std::string_view::npos || rest.substr(start, closing.size()) != closing)
-        return false;
-    return rest.find_first_not_of(space, start + closing.size()) == std::string_view::npos;
+    return Trimmed(rest) == archiveClosing;
 }
+
+// A value of the file as a message shows it: quoted, cut when long (never inside a UTF-8
+// character), in UTF-8.
+std::string Quoted(std::string_view text)
+{
+    constexpr std::size_t longest = 40;
+    text = Trimmed(text);
+    std::size_t cut = std::min(text.size(), longest);
+    while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return "\"" + NarrowToUtf8(text.substr(0, cut)) + (cut < text.size() ? "...\"" : "\"");
+}
+
+// A value the file holds that this program cannot read; the loader adds where it stands.
+class BadValue : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 }  // namespace
 
@@ -139,11 +167,53 @@ void serialize(Archive& ar, std::list<T>& items, const unsigned int fileVersion)
     split_free(ar, items, fileVersion);
 }
 
+// Older writers stored the end of a range that was never set as "nan", which the archive's
+// own number reading refuses. Range ends are read as C reads numbers, so such an end
+// loads as NaN and the range as not set (SanitizeLoadedDesc).
 template <class Archive>
-void serialize(Archive& ar, Range<double>& range, const unsigned int)
+double LoadRangeEnd(Archive& ar, const char* name)
 {
-    ar& make_nvp(Tag("start"), range.start);
-    ar& make_nvp(Tag("stop"), range.stop);
+    std::string text;
+    ar >> make_nvp(Tag(name), text);
+    const std::optional<double> value = clocale::ParseDouble(Trimmed(text));
+    if (!value)
+        throw BadValue(Quoted(text) + " is not a number");
+    return *value;
+}
+
+template <class Archive>
+void save(Archive& ar, const Range<double>& range, const unsigned int)
+{
+    ar << make_nvp(Tag("start"), range.start);
+    ar << make_nvp(Tag("stop"), range.stop);
+}
+
+template <class Archive>
+void load(Archive& ar, Range<double>& range, const unsigned int)
+{
+    range.start = LoadRangeEnd(ar, "start");
+    range.stop = LoadRangeEnd(ar, "stop");
+}
+
+template <class Archive>
+void serialize(Archive& ar, Range<double>& range, const unsigned int fileVersion)
+{
+    split_free(ar, range, fileVersion);
+}
+
+// The colour is written as an unsigned long, which is 64 bits wide for some writers; a
+// value of 2^32 or more is no colour at all and loads as white.
+template <class Archive>
+std::uint32_t LoadColour(Archive& ar)
+{
+    std::string text;
+    ar >> make_nvp(Tag("color"), text);
+    const std::string_view digits = Trimmed(text);
+    if (const auto value = clocale::ParseDecimal<std::uint32_t>(digits))
+        return *value;
+    if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos)
+        return 0x00FFFFFFu;  // white
+    throw BadValue(Quoted(text) + " is not a colour");
 }
 
 template <class Archive>
@@ -176,7 +246,7 @@ void load(Archive& ar, view2d::DrawDesc& d, const unsigned int fileVersion)
         throw std::runtime_error("Unsupported archive version");
     if (fileVersion == 0) {
         ar >> make_nvp(Tag("variableName"), d.varYName);
-        ar >> make_nvp(Tag("color"), d.color);
+        d.color = LoadColour(ar);
         ar >> make_nvp(Tag("lineWidth"), d.thickness);
         ar >> make_nvp(Tag("mode"), d.mode);
         ar >> make_nvp(Tag("scale"), d.scale);
@@ -196,7 +266,7 @@ void load(Archive& ar, view2d::DrawDesc& d, const unsigned int fileVersion)
     }
     ar >> make_nvp(Tag("xySampling"), d.xySampling);
     ar >> make_nvp(Tag("xyUserSampling"), d.xyUserSampling);
-    ar >> make_nvp(Tag("color"), d.color);
+    d.color = LoadColour(ar);
     ar >> make_nvp(Tag("thickness"), d.thickness);
     ar >> make_nvp(Tag("scale"), d.scale);
     if (fileVersion == 8) {
@@ -371,6 +441,10 @@ void SanitizeLoadedDesc(DrawDesc& d)
 {
     d.varYIndex = -1;
     d.varXIndex = -1;
+    // The record set holds names in UTF-8, those of a Windows-1250 log converted as the log
+    // reader converts them; a layout written beside such a log holds them in Windows-1250.
+    d.varYName = NarrowToUtf8(d.varYName);
+    d.varXName = NarrowToUtf8(d.varXName);
     const DrawDesc defaults;
     d.mode = OneOf<int>(d.mode, ModeAverage, ModeSpectrum, defaults.mode);
     d.varYDomainMode = OneOf<int>(d.varYDomainMode, DomainMinMax, DomainUserDefined, defaults.varYDomainMode);
@@ -405,24 +479,74 @@ void SanitizeLoadedDesc(DrawDesc& d)
     d.scale = OneOf<int>(d.scale, ScaleNone, ScaleRight, defaults.scale);
 }
 
+namespace {
+
+constexpr const char* cutShort = "The file ends before the layout does: it is cut short";
+
+// Where the archive stopped reading, for a message.
+std::size_t StoppedAt(std::istream& in, const std::string& text)
+{
+    in.clear();
+    const std::streamoff position = in.tellg();
+    return position < 0 ? text.size() : std::min(std::size_t(position), text.size());
+}
+
+std::string LineOf(const std::string& text, std::size_t position)
+{
+    const auto lines = std::count(text.begin(), text.begin() + std::ptrdiff_t(position), '\n');
+    return "Line " + std::to_string(lines + 1) + ": ";
+}
+
+// What is wrong with a file the archive could not read. The archive's own text for a stream
+// failure carries the last system error, which tells nothing about the file.
+std::string Explain(const boost::archive::archive_exception& e, std::istream& in, const std::string& text, bool headerRead)
+{
+    using boost::archive::archive_exception;
+    const bool atEnd = in.eof();
+    const std::size_t position = StoppedAt(in, text);
+    if ((!headerRead && text.find("<boost_serialization") == std::string::npos) || e.code == archive_exception::invalid_signature)
+        return "The file is not a layout file";
+    if (atEnd)
+        return cutShort;
+    if (e.code == archive_exception::input_stream_error) {
+        const std::size_t end = text.find('<', position);
+        const std::string_view value = Trimmed(std::string_view(text).substr(position, end - position));
+        return LineOf(text, position) + (value.empty() ? "a number is missing" : Quoted(value) + " is not a number");
+    }
+    return LineOf(text, position) + e.what();
+}
+
+}  // namespace
+
 Layout ReadLayoutFromString(std::string text)
 {
     static const std::string bom = "\xEF\xBB\xBF";
     if (text.compare(0, bom.size(), bom) == 0)
         text.erase(0, bom.size());
+    if (Trimmed(text).empty())
+        throw std::runtime_error("The file is empty");
     if (HasOverlongClosingTag(text))
         throw std::runtime_error("Unexpected element name");
     std::istringstream in(text);
     Layout layout;
-    {
+    bool headerRead = false;
+    try {
         boost::archive::xml_iarchive archive(in);
+        headerRead = true;
         archive >> boost::serialization::make_nvp(Tag("displayTree"), layout);
         // The archive's destructor reads the closing tag and, should the input end before
         // it, throws from the destructor, which ends the program. So the end is checked
         // here, while an exception still unwinds past the archive safely.
-        const std::streamoff position = in.tellg();
-        if (position < 0 || !IsArchiveEnd(std::string_view(text).substr(std::size_t(position))))
-            throw std::runtime_error("Unexpected end of layout file");
+        const std::size_t position = StoppedAt(in, text);
+        const std::string_view rest = std::string_view(text).substr(position);
+        if (!IsArchiveEnd(rest))
+            throw std::runtime_error(archiveClosing.starts_with(Trimmed(rest))
+                                         ? std::string(cutShort)
+                                         : LineOf(text, position) + "text after the end of the layout");
+    } catch (const BadValue& e) {
+        throw std::runtime_error(LineOf(text, StoppedAt(in, text)) + e.what());
+    } catch (const boost::archive::archive_exception& e) {
+        throw std::runtime_error(Explain(e, in, text, headerRead));
     }
     if (layout)
         SanitizeNode(*layout);

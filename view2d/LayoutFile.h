@@ -28,14 +28,17 @@ void WriteLayout(std::ostream& out, const Layout& layout);
 std::string WriteLayoutToString(const Layout& layout);
 
 // Reads an archive (a leading UTF-8 byte-order mark is skipped). Values a file cannot
-// mean are mended (see SanitizeLoadedDesc); nesting deeper than maxLayoutDepth is refused.
-// Throws std::exception for anything unreadable, "Unsupported archive version" for an
+// mean are mended (see SanitizeLoadedDesc): a range end of "nan" leaves the range not
+// set, a colour of 2^32 or more is white. Nesting deeper than maxLayoutDepth is refused.
+// Throws std::exception for anything unreadable, its text saying what is wrong with the
+// file (and on which line, where a line tells it); "Unsupported archive version" for an
 // unknown DrawDesc version.
 Layout ReadLayoutFromString(std::string text);
 
 // Brings every field of a loaded description into the range the editor and the view
-// work with: unknown enumeration values become their defaults, thickness and DFT size are
-// clamped, non-finite or empty ranges fall back to their defaults.
+// work with: names that are not UTF-8 are taken as Windows-1250 and converted, unknown
+// enumeration values become their defaults, thickness and DFT size are clamped, non-finite
+// or empty ranges fall back to their defaults.
 void SanitizeLoadedDesc(DrawDesc& desc);
 
 // Removes from a loaded layout what the record set cannot show: leaves whose variables it

@@ -146,17 +146,19 @@ XYPanel::XYPanel(const logger::RecordSet& recordSet, QWidget* parent) : CPlotPan
     AddComboEntry(range, QStringLiteral("User defined"), DataRangeUserDefined);
     AddEdit(idBegin, 116, 26, 39);
     AddEdit(idEnd, 158, 26, 36);
-    QComboBox* sampling = AddCombo(idSampling, "X-Y sampling", 54, 45, 60, false);
+    // The sampling and ratio lists are wider than the others: "X and Y domain" and "Keep
+    // user defined" need 74 dialog units. Their edits give way on the left.
+    QComboBox* sampling = AddCombo(idSampling, "X-Y sampling", 54, 45, 80, false);
     AddComboEntry(sampling, QStringLiteral("X domain"), SamplingXDomain);
     AddComboEntry(sampling, QStringLiteral("Y domain"), SamplingYDomain);
     AddComboEntry(sampling, QStringLiteral("X and Y domain"), SamplingXYDomain);
     AddComboEntry(sampling, QStringLiteral("Screen pixel"), SamplingScreenPixel);
     AddComboEntry(sampling, QStringLiteral("User defined"), SamplingUserDefined);
-    AddEdit(idSamplingStep, 116, 45, 78);
-    QComboBox* ratio = AddCombo(idRatioMode, "X-Y ratio", 54, 62, 60, false);
+    AddEdit(idSamplingStep, 136, 45, 58);
+    QComboBox* ratio = AddCombo(idRatioMode, "X-Y ratio", 54, 62, 80, false);
     AddComboEntry(ratio, QStringLiteral("Stretch"), 0, true);
     AddComboEntry(ratio, QStringLiteral("Keep user defined"), 1, true);
-    AddEdit(idRatio, 116, 62, 78);
+    AddEdit(idRatio, 136, 62, 58);
 
     auto rewriting = [this](auto write) {
         return [this, write] {

@@ -521,7 +521,8 @@ void PlotRenderer::DrawSpectrum(QPainter& painter, const DrawDesc& desc, int top
     const int n = static_cast<int>(spectrum.power.size());
     const double low = desc.spectrumYRangeDb.start;
     const double high = desc.spectrumYRangeDb.stop;
-    const double df = spectrum.nyquist / n;
+    // Frequency per bin: the sampling rate over the transform size.
+    const double binSpacing = 2.0 * spectrum.nyquist / static_cast<double>(spectrum.size);
 
     const Range<double> stats = ValueRange(desc.varYIndex);
     double reference = (stats.stop - stats.start) / 2;
@@ -539,13 +540,15 @@ void PlotRenderer::DrawSpectrum(QPainter& painter, const DrawDesc& desc, int top
     const bool logScale = desc.spectrumXScale == XScaleLog;
     const double dbSpan = high - low;
     const double bottom = top + height;
+    // Each point stands for the bins since the previous one and shows the largest of them:
+    // a mean would flatten a peak one bin wide into its neighbours.
     SpectrumSampler sampler(db);
     std::vector<QPoint> points;
     points.reserve(static_cast<std::size_t>(m) + 1);
     for (int i = 0; i <= m; ++i) {
         const double f = static_cast<double>(i) / m;
         const double qi = logScale ? (1.0 / n) * std::pow(static_cast<double>(n), f) : f;
-        double value = sampler.Query(n * std::min(qi, 1.0)).mean;
+        double value = sampler.Query(n * std::min(qi, 1.0)).max;
         if (std::isnan(value))
             value = low;
         value = std::clamp(value, std::min(low, high), std::max(low, high));
@@ -556,7 +559,6 @@ void PlotRenderer::DrawSpectrum(QPainter& painter, const DrawDesc& desc, int top
     painter.drawPolyline(points.data(), static_cast<int>(points.size()));
 
     const int labels = w / 120 > 1 ? w / 120 : 2;
-    const double r = std::pow(static_cast<double>(n), 1.0 / (labels - 1));
     painter.setPen(SolidPen(style_.axisColor, 1));
     painter.setFont(style_.font);
     const QFontMetrics metrics(style_.font, painter.device());
@@ -567,7 +569,11 @@ void PlotRenderer::DrawSpectrum(QPainter& painter, const DrawDesc& desc, int top
     for (int j = 0; j < labels; ++j) {
         const int x = left + j * w / (labels - 1);
         painter.drawLine(x, l - 6, x, l - 12);
-        const double hz = logScale ? df * std::pow(r, j) : df + j * (spectrum.nyquist - df) / (labels - 1);
+        // The frequency of the curve at this tick: the curve puts bin position n * f (linear)
+        // or n^f (log) at the fraction f of the width.
+        const double f = static_cast<double>(x - left) / w;
+        const double position = logScale ? std::pow(static_cast<double>(n), f) : n * f;
+        const double hz = position * binSpacing;
         const QString text = QString::fromStdString(FrequencyLabel(hz));
         const int textWidth = TextWidth(style_.font, painter.device(), text);
         const QRect rect(Keep(x - textWidth / 2, textWidth, left + 6, left + w - 6), l - 13 - metrics.height(), textWidth,

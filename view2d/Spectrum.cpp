@@ -59,6 +59,7 @@ Spectrum ComputeSpectrum(const logger::RecordSet& set, const ViewState& state, c
         auto transform = cache.Get(static_cast<int>(std::min<std::size_t>(c, INT_MAX)));
         Fill(*transform, values.data(), static_cast<std::size_t>(transform->size()));
         result.power = Power(*transform);
+        result.size = static_cast<std::size_t>(transform->size());
         return result;
     }
     // A size read from a file may be anything; below 2 there is no spectrum, and mode 3
@@ -66,6 +67,7 @@ Spectrum ComputeSpectrum(const logger::RecordSet& set, const ViewState& state, c
     if (n < 2 || mode < TransformFixedFromHead || mode > TransformFixedMultiple)
         return {};
     auto transform = cache.Get(static_cast<int>(n));
+    result.size = n;
     if (mode == TransformFixedFromHead) {
         Fill(*transform, values.data(), std::min(c, n));
     } else if (mode == TransformFixedFromTail) {

@@ -17,6 +17,7 @@ class ViewState;
 struct Spectrum {
     std::vector<double> power;  // n/2 + 1 values of |X_k|^2 / n^2, or empty
     double nyquist = 0.0;       // Hz
+    std::size_t size = 0;       // n, the transform size: bin k lies at k * 2 * nyquist / n
 };
 
 // The power spectrum of the description's Y variable over its data range (all data, the

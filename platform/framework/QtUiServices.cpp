@@ -1,11 +1,12 @@
 #include "platform/framework/QtUiServices.h"
 
+#include "platform/framework/BalloonTip.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QToolTip>
 #include <QWidget>
 
 namespace platform {
@@ -137,7 +138,7 @@ void QtUiServices::balloonTip(QWidget* anchor, const std::string& title, const s
     const QString body = QStringLiteral("<p style='white-space:pre'><b>%1%2</b><br>%3</p>")
                              .arg(QString::fromUtf8(mark), QString::fromStdString(title).toHtmlEscaped(),
                                   QString::fromStdString(text).toHtmlEscaped().replace('\n', "<br>"));
-    QToolTip::showText(anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height())), body, anchor);
+    BalloonTip::Show(anchor, body);
 }
 
 } // namespace platform

@@ -378,3 +378,42 @@ TEST(CView2D, PrintPreviewCommandShowsThePreviewOfTheActiveView)
     EXPECT_TRUE(previewShown);
     app->ExitInstance();
 }
+
+// The direct print command prints the active view to the current printer, set as Print
+// Setup left it, and asks nothing.
+TEST(CView2D, DirectPrintCommandPrintsTheActiveViewWithoutADialog)
+{
+    Environment env;
+    auto app = env.StartApp();
+    view2d::CView2D* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenFlight(env, *app, 600, view));
+    view->SetLayout(FlightLayout(*view->GetDocument()->pack()->recordSet));
+    const auto pdf = env.files / "direct.pdf";
+    QPrinter& printer = view2d::SharedPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    QString dialogShown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            dialogShown = modal->metaObject()->className();
+            modal->close();
+        }
+    });
+    watch.start(50);
+    ASSERT_TRUE(app->MainFrame()->ExecuteCommand(commandid::FilePrintDirect));
+    watch.stop();
+    EXPECT_TRUE(dialogShown.isEmpty()) << dialogShown.toStdString();
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_GT(std::filesystem::file_size(pdf), 10000u);
+
+    // A printer that cannot start leaves the choice to the user in the print dialog.
+    printer.setOutputFileName(QString::fromStdString((env.files / "no" / "such" / "folder.pdf").string()));
+    watch.start(50);
+    ASSERT_TRUE(app->MainFrame()->ExecuteCommand(commandid::FilePrintDirect));
+    watch.stop();
+    EXPECT_EQ(dialogShown, "QPrintDialog");
+    printer.setOutputFileName(QString());
+    app->ExitInstance();
+}
+

@@ -5,6 +5,7 @@
 #include "core/RecordSet.h"
 #include "core/StringConv.h"
 #include "platform/clock/Clock.h"
+#include "platform/framework/BalloonTip.h"
 #include "platform/framework/QtUiServices.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScriptedUiServices.h"
@@ -16,13 +17,17 @@
 #include "view2d/PlotPanels.h"
 #include "view2d/SpectrumPanel.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -346,10 +351,11 @@ TEST_F(DataBrowserTest, FailuresAreToldAndChangeNothing)
         bool save;
         QString path;
         const char* prefix;
+        const char* details;  // what follows the prefix, when it is known here
     } const cases[] = {
-        {false, damaged, "Loading layout failed, details : "},
-        {false, dir.filePath("missing.2dt"), "Loading layout failed, details : "},
-        {true, dir.filePath("no/such/folder/x.2dt"), "Saving layout failed, details : "},
+        {false, damaged, "Loading layout failed, details : ", "The file ends before the layout does: it is cut short"},
+        {false, dir.filePath("missing.2dt"), "Loading layout failed, details : ", nullptr},
+        {true, dir.filePath("no/such/folder/x.2dt"), "Saving layout failed, details : ", nullptr},
     };
     for (const Case& c : cases) {
         ui.chooseNextFile(c.path.toStdString());
@@ -360,6 +366,8 @@ TEST_F(DataBrowserTest, FailuresAreToldAndChangeNothing)
             browser->LoadLayout();
         ASSERT_FALSE(ui.boxes.empty());
         EXPECT_EQ(ui.boxes.back().text.rfind(c.prefix, 0), 0u) << ui.boxes.back().text;
+        if (c.details)
+            EXPECT_EQ(ui.boxes.back().text, std::string(c.prefix) + c.details);
         ASSERT_FALSE(eventsLog.Entries().empty());
         EXPECT_EQ(eventsLog.Entries().back().source, L"DataBrowser");
     }
@@ -436,6 +444,12 @@ TEST_F(DataBrowserTest, Screenshots)
     Screenshot(browser->SpectrumPlotPanel(), "spectrum-panel");
     Screenshot(browser->TimePlotPanel(), "time-plot-panel");
     Screenshot(browser->XYPlotPanel(), "xy-panel");
+    // The longest entries of the X-Y panel's lists.
+    DrawDesc longest = *browser->Tree().Model().DescriptionOf(At(*browser, {0, 2}));
+    longest.xySampling = SamplingXYDomain;
+    longest.xyAxisRatio = 1.0;
+    browser->XYPlotPanel().SetData(longest);
+    Screenshot(browser->XYPlotPanel(), "xy-panel-longest-entries");
 }
 
 TEST(DataBrowserEndToEnd, LayoutBuiltOnARealLogSurvivesItsFile)
@@ -492,13 +506,130 @@ TEST(BalloonTip, ShowsTitleAndTextOnTheEdit)
     panel.SetData(d);
     panel.Item<QLineEdit>(XYPanel::idSamplingStep)->setText("-2");
     EXPECT_FALSE(panel.GetData(d));
-    QWidget* tip = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->inherits("QTipLabel") && widget->isVisible())
-            tip = widget;
+    platform::BalloonTip* tip = platform::BalloonTip::Current();
     ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->anchor(), panel.GetDlgItem(XYPanel::idSamplingStep));
+    EXPECT_TRUE(tip->text().contains("The sampling value must be a positive, non-zero number")) << tip->text().toStdString();
     Screenshot(*tip, "balloon-tip");
+
+    // A click elsewhere leaves it up; the next balloon replaces it; hiding its control's
+    // window takes it away.
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, QPoint(2, 2));
+    QApplication::processEvents();
+    EXPECT_EQ(platform::BalloonTip::Current(), tip);
+    panel.Item<QLineEdit>(XYPanel::idSamplingStep)->setText("x");
+    EXPECT_FALSE(panel.GetData(d));
+    QApplication::processEvents();
+    ASSERT_NE(platform::BalloonTip::Current(), nullptr);
+    EXPECT_TRUE(platform::BalloonTip::Current()->text().contains("The sampling value must be a number"))
+        << platform::BalloonTip::Current()->text().toStdString();
+    int shown = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        shown += widget->isVisible() && widget->inherits("platform::BalloonTip");
+    EXPECT_EQ(shown, 1);
+    panel.hide();
+    EXPECT_EQ(platform::BalloonTip::Current(), nullptr);
     platform::setUiServices(nullptr);
+}
+
+// The panel's warning about unevenly sampled data stays up when the user's own mouse
+// click chose the data: selecting the leaf, or picking "DFT data" from its list.
+TEST(BalloonTip, UnevenSamplingWarningStaysUpAfterAMouseChoice)
+{
+    testsupport::QtTestApp();
+    platform::QtUiServices qtUi;
+    platform::setUiServices(&qtUi);
+    // "AcelZ" every 10 ms for two seconds, then at uneven steps of 10 and 20 ms.
+    logger::RecordSet set;
+    const int time = set.AddVariable(logger::RecordSet::timeName, true);
+    const int acel = set.AddVariable("AcelZ", true);
+    for (int i = 0; i < 400; ++i) {
+        logger::Record record;
+        logger::SetRecordValue(record.values, time, 0.01 * i);
+        if (i < 200 || i % 3 != 0)
+            logger::SetRecordValue(record.values, acel, std::sin(0.1 * i));
+        set.AppendOrMergeLast(std::move(record));
+    }
+    const auto spectrum = [&](int dataRange) {
+        DrawTreeNode leaf;
+        leaf.desc.emplace();
+        leaf.desc->varYName = "AcelZ";
+        leaf.desc->varYIndex = acel;
+        leaf.desc->mode = ModeSpectrum;
+        leaf.desc->dataRange = dataRange;
+        return leaf;
+    };
+    const Layout layout = Node(NodeDivide, {spectrum(DataRangeAll), spectrum(DataRangeVisible)});
+    const auto warningShown = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* label = qobject_cast<QLabel*>(widget); label && label->isVisible()
+                && label->text().contains("DFT data redistribution warning"))
+                return true;
+        return false;
+    };
+    const auto item = [](CDataBrowser& browser, int index) {
+        return browser.Tree().WidgetItem(browser.Tree().Model().ChildrenOf(nullptr).at(0)->children.at(index).get());
+    };
+    EventsLog eventsLog;
+    {
+        // The visible window [0, 1.99] is evenly sampled, all data is not.
+        CDataBrowser browser(set, layout, 0.0, 1.99, eventsLog);
+        browser.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+        const QRect row = browser.Tree().visualItemRect(item(browser, 0));
+        QTest::mouseClick(browser.Tree().viewport(), Qt::LeftButton, {}, row.center());
+        ASSERT_EQ(browser.Shown(), CDataBrowser::PanelSpectrum);
+        QTest::qWait(200);
+        EXPECT_TRUE(warningShown()) << "after selecting the leaf";
+    }
+    QTest::qWait(50);
+    EXPECT_FALSE(warningShown()) << "after the browser closed";
+    {
+        CDataBrowser browser(set, layout, 0.0, 1.99, eventsLog);
+        browser.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+        browser.Tree().setCurrentItem(item(browser, 1));
+        ASSERT_EQ(browser.Shown(), CDataBrowser::PanelSpectrum);
+        QTest::qWait(50);
+        ASSERT_FALSE(warningShown()) << "visible data are even";
+        auto* data = browser.SpectrumPlotPanel().Item<QComboBox>(SpectrumPanel::idData);
+        QTest::mouseClick(data, Qt::LeftButton);
+        QAbstractItemView* list = data->view();
+        ASSERT_TRUE(list->isVisible());
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const QRect all = list->visualRect(data->model()->index(data->findText("All data"), 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, all.center());
+        ASSERT_EQ(data->currentData().toInt(), DataRangeAll);
+        QTest::qWait(200);
+        EXPECT_TRUE(warningShown()) << "after choosing all data";
+        // The browser with the balloon over it, as the screen shows them.
+        const QByteArray dir = qgetenv("QBRGS_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            browser.screen()->grabWindow(0).save(QDir(QString::fromLocal8Bit(dir)).filePath("spectrum-warning.png"));
+    }
+    platform::setUiServices(nullptr);
+}
+
+// Every entry of the X-Y panel's lists can be read whole in its box ("X and Y domain",
+// "Keep user defined" are the longest).
+TEST_F(DataBrowserTest, XYPanelListsShowTheirLongestEntriesWhole)
+{
+    auto browser = Open(FlightLayout());
+    Select(*browser, At(*browser, {0, 2}));
+    XYPanel& panel = browser->XYPlotPanel();
+    for (int id : {XYPanel::idDrawStyle, XYPanel::idRange, XYPanel::idSampling, XYPanel::idRatioMode}) {
+        const QComboBox* combo = panel.Item<QComboBox>(id);
+        EXPECT_GE(combo->width(), combo->sizeHint().width()) << combo->itemText(0).toStdString();
+    }
+    // The edits beside them stay inside the panel, clear of the lists.
+    for (const auto& [comboId, editId] : {std::pair{XYPanel::idSampling, XYPanel::idSamplingStep},
+                                          std::pair{XYPanel::idRatioMode, XYPanel::idRatio}}) {
+        const QRect combo = panel.Item<QComboBox>(comboId)->geometry();
+        const QRect edit = panel.Item<QLineEdit>(editId)->geometry();
+        EXPECT_GT(edit.left(), combo.right());
+        EXPECT_LE(edit.right(), panel.width());
+        EXPECT_GE(edit.width(), panel.fontMetrics().horizontalAdvance("0.000001"));
+    }
 }
 
 TEST_F(DataBrowserTest, VariablesDroppedOnTheXPartOfAnXYLeaf)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <fstream>
@@ -314,6 +315,115 @@ TEST(LayoutFile, ColourAboveTwentyFourBitsIsMasked)
     EXPECT_EQ(ReadLayoutFromString(text)->desc->color, 0x00FFFFFFu);
 }
 
+// Older writers left "nan" in a range that was never set, and a writer whose unsigned long
+// has 64 bits may store a colour beyond 32: the layout loads, the range as not set, the
+// colour white. Text that is no number at all is still refused.
+TEST(LayoutFile, NanRangeEndsAndColoursBeyond32BitsLoad)
+{
+    const std::string good = ReadFixture("layout-v8.2dt");
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const auto desc = [](const Layout& layout) { return *layout->childNodes.front().desc; };
+    const DrawDesc defaults;
+    const DrawDesc reference = desc(ReadLayoutFromString(good));
+    struct Case {
+        const char* from;
+        const char* to;
+        void (*expect)(const DrawDesc& loaded, const DrawDesc& reference, const DrawDesc& defaults);
+    } const cases[] = {
+        {"<start>100</start>", "<start>nan</start>",
+         [](const DrawDesc& d, const DrawDesc&, const DrawDesc& defaults) {
+             EXPECT_EQ(d.dataRangeUserDefined, defaults.dataRangeUserDefined);
+         }},
+        {"<stop>250</stop>", "<stop>-nan</stop>",
+         [](const DrawDesc& d, const DrawDesc&, const DrawDesc& defaults) {
+             EXPECT_EQ(d.dataRangeUserDefined, defaults.dataRangeUserDefined);
+         }},
+        {"<start>0</start><stop>500</stop>", "<start>NaN</start><stop>500</stop>",
+         [](const DrawDesc& d, const DrawDesc&, const DrawDesc&) { EXPECT_FALSE(d.yDomainUserDefined); }},
+        {"<start>-90</start><stop>5</stop>", "<start>-90</start><stop>nan</stop>",
+         [](const DrawDesc& d, const DrawDesc&, const DrawDesc& defaults) {
+             EXPECT_EQ(d.spectrumYRangeDb, defaults.spectrumYRangeDb);
+         }},
+        {"<viewRange><initialized>0</initialized></viewRange>\n      </item>",
+         "<viewRange><initialized>1</initialized><value><start>nan</start>"
+         "<stop>nan</stop></value></viewRange>\n      </item>",
+         [](const DrawDesc& d, const DrawDesc& reference, const DrawDesc&) { EXPECT_EQ(d, reference); }},
+        {"<color>4227327</color>", "<color>4294967296</color>",
+         [](const DrawDesc& d, const DrawDesc&, const DrawDesc&) { EXPECT_EQ(d.color, 0x00FFFFFFu); }},
+        {"<color>4227327</color>", "<color>18446744073709551615</color>",
+         [](const DrawDesc& d, const DrawDesc&, const DrawDesc&) { EXPECT_EQ(d.color, 0x00FFFFFFu); }},
+        {"<color>4227327</color>", "<color>1180591620717411303424</color>",
+         [](const DrawDesc& d, const DrawDesc&, const DrawDesc&) { EXPECT_EQ(d.color, 0x00FFFFFFu); }},
+        {"<color>4227327</color>", "<color>4294967295</color>",
+         [](const DrawDesc& d, const DrawDesc&, const DrawDesc&) { EXPECT_EQ(d.color, 0x00FFFFFFu); }},
+        {"<color>4227327</color>", "<color>16711680</color>",
+         [](const DrawDesc& d, const DrawDesc&, const DrawDesc&) { EXPECT_EQ(d.color, 0x00FF0000u); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        const Layout loaded = ReadLayoutFromString(replaced(c.from, c.to));
+        ASSERT_TRUE(loaded);
+        c.expect(desc(loaded), reference, defaults);
+    }
+    // Everything else of the description is as the file has it.
+    DrawDesc unset = desc(ReadLayoutFromString(replaced("<start>100</start>", "<start>nan</start>")));
+    unset.dataRangeUserDefined = reference.dataRangeUserDefined;
+    EXPECT_EQ(unset, reference);
+
+    for (const char* refused : {"<start>abc</start>", "<start></start>"})
+        EXPECT_THROW(ReadLayoutFromString(replaced("<start>100</start>", refused)), std::exception) << refused;
+    for (const char* refused : {"<color>red</color>", "<color>-1</color>", "<color></color>"})
+        EXPECT_THROW(ReadLayoutFromString(replaced("<color>4227327</color>", refused)), std::exception) << refused;
+}
+
+// A message about a file the loader refuses names what is wrong with it; the archive's own
+// text for a failed read carries whatever system error came last.
+TEST(LayoutFile, RefusedFilesSayWhatIsWrongWithThem)
+{
+    const std::string good = ReadFixture("layout-v8.2dt");
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"", "The file is empty"},
+        {" \r\n", "The file is empty"},
+        {"not xml at all", "The file is not a layout file"},
+        {"<html><body>a page</body></html>", "The file is not a layout file"},
+        {replaced("serialization::archive", "serialization::other"), "The file is not a layout file"},
+        {good.substr(0, good.size() / 2), "The file ends before the layout does: it is cut short"},
+        {good.substr(0, good.find("</displayTree>")), "The file ends before the layout does: it is cut short"},
+        {good.substr(0, good.find("</boost_serialization>") + 5), "The file ends before the layout does: it is cut short"},
+        {"<?xml version=\"1.0\"?>\n<boost_serialization", "The file ends before the layout does: it is cut short"},
+        {replaced("<mode>4</mode>", "<mode>x</mode>"), "Line 19: \"x\" is not a number"},
+        {replaced("<mode>4</mode>", "<mode></mode>"), "Line 19: a number is missing"},
+        {replaced("<start>100</start>", "<start>1O0</start>"), "Line 21: \"1O0\" is not a number"},
+        {replaced("<color>4227327</color>", "<color>blue</color>"), "Line 24: \"blue\" is not a colour"},
+        // Cut short before a letter the cut would split.
+        {replaced("<color>4227327</color>", "<color>" + std::string(39, 'x') + "żółw</color>"),
+         "Line 24: \"" + std::string(39, 'x') + "...\" is not a colour"},
+        {replaced("<mode>4</mode>", "<mode>4</mdoe>"), "Line 19: XML start/end tag mismatch - mode"},
+        {good + "<more/>", "Line 48: text after the end of the layout"},
+    };
+    for (const auto& c : cases) {
+        errno = ENOENT;  // what the archive used to report
+        try {
+            ReadLayoutFromString(c.text);
+            ADD_FAILURE() << "loaded: " << c.message;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+    }
+}
+
 class RemoveUnavailableTest : public ::testing::Test {
 protected:
     RemoveUnavailableTest()
@@ -370,10 +480,36 @@ TEST(LayoutFile, NumbersIgnoreTheUsersLocale)
     ASSERT_NE(std::setlocale(LC_ALL, "pl_PL.UTF-8"), nullptr) << "the pl_PL.UTF-8 locale must be generated";
     DrawDesc d;
     d.xyUserSampling = 1.5;
+    d.dataRangeUserDefined = {0.25, 1.5};
     const Layout layout = Leaf(d);
     const std::string text = WriteLayoutToString(layout);
     const Layout loaded = ReadLayoutFromString(text);
     std::setlocale(LC_ALL, "C");
     EXPECT_NE(text.find("<xyUserSampling>1.50000000000000000e+00</xyUserSampling>"), std::string::npos);
     EXPECT_EQ(loaded, layout);
+}
+
+// A Windows-1250 log gives the record set its names in UTF-8; a layout saved beside it holds
+// them in Windows-1250 and finds them all the same.
+TEST(LayoutFile, Windows1250NamesFindTheRecordSetsVariables)
+{
+    logger::RecordSet recordSet;
+    const int speed = recordSet.AddVariable("Pr\xEA" "dko\x9C\xE6", true);
+    const int height = recordSet.AddVariable("Wysoko\x9C\xE6", true);
+    ASSERT_EQ(recordSet.GetVariableIndex("Prędkość"), speed);
+    DrawDesc xy;
+    xy.mode = ModePoints;
+    xy.varYName = "Wysoko\x9C\xE6";
+    xy.varXName = "Pr\xEA" "dko\x9C\xE6";
+    DrawDesc missing;
+    missing.varYName = "\xAF\xF3\xB3w";
+    Layout layout = ReadLayoutFromString(WriteLayoutToString(Layout(Node(NodeDivide, {Leaf(xy), Leaf(missing)}))));
+    EXPECT_EQ(RemoveUnavailable(layout, recordSet), std::vector<std::string>{"Żółw"});
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(layout->childNodes.size(), 1u);
+    const DrawDesc& loaded = *layout->childNodes.front().desc;
+    EXPECT_EQ(loaded.varYIndex, height);
+    EXPECT_EQ(loaded.varXIndex, speed);
+    EXPECT_EQ(loaded.varYName, "Wysokość");
+    EXPECT_EQ(loaded.varXName, "Prędkość");
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <list>
@@ -129,9 +130,11 @@ struct Painted {
     std::vector<TextRecorder::Text> texts;
     int width;
     int height;
+    QImage image;
 };
 
-// With QBRGS_SCREENSHOT_DIR set, a named paint is also saved as a picture for a person.
+// The texts and the picture of a paint. With QBRGS_SCREENSHOT_DIR set, a named paint is
+// also saved as a picture for a person.
 Painted Paint(const logger::RecordSet& set, const view2d::DrawTreeNode& root, int width, int height,
               const std::string& screenshot = {})
 {
@@ -149,15 +152,15 @@ Painted Paint(const logger::RecordSet& set, const view2d::DrawTreeNode& root, in
         QPainter painter(&device);
         view2d::PlotRenderer(set, state, style, cache, 0).Paint(painter, view2d::Layout(root), first, last);
     }
-    if (!screenshot.empty()) {
-        if (const char* folder = std::getenv("QBRGS_SCREENSHOT_DIR")) {
-            QImage image(width, height, QImage::Format_RGB32);
-            QPainter painter(&image);
-            view2d::PlotRenderer(set, state, style, cache, 0).Paint(painter, view2d::Layout(root), first, last);
-            image.save(QString(folder) + "/" + QString::fromStdString(screenshot) + ".png");
-        }
+    QImage image(width, height, QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        view2d::PlotRenderer(set, state, style, cache, 0).Paint(painter, view2d::Layout(root), first, last);
     }
-    return {device.texts(), width, height};
+    if (!screenshot.empty())
+        if (const char* folder = std::getenv("QBRGS_SCREENSHOT_DIR"))
+            image.save(QString(folder) + "/" + QString::fromStdString(screenshot) + ".png");
+    return {device.texts(), width, height, image};
 }
 
 std::string Describe(const TextRecorder::Text& t)
@@ -256,4 +259,55 @@ TEST(PlotLabels, ValueLabelsHaveTheDigitsToDiffer)
         for (const std::string& label : labels)
             EXPECT_EQ(label.size() - label.find('.') - 1, c.decimals) << label;
     }
+}
+
+// Read as a pilot reads it: the drawn peak of a sine, looked up on the frequency axis
+// between the two ticks around it, gives the sine's frequency.
+TEST(PlotLabels, FrequencyAxisReadsTheFrequencyOfTheDrawnPeak)
+{
+    // 256 points at 100 Hz from the head: bin 13 is 13 * 100 / 256 Hz.
+    const double frequency = 13 * 100.0 / 256;
+    const auto set = plottest::MakeSet(1000, 0.0, 0.01, {{"v", [&](double t) { return 2 * std::sin(2 * M_PI * frequency * t); }}});
+    view2d::DrawTreeNode leaf = Leaf(set->GetVariableIndex("v"), view2d::ModeSpectrum, view2d::ScaleNone);
+    leaf.desc->color = 0x000000FF;
+    leaf.desc->spectrumTransformMode = view2d::TransformFixedFromHead;
+    leaf.desc->spectrumTransformSize = 256;
+    const int width = 645 + 88;  // 129 bins, 5 px apart
+    const int height = 300;
+    const Painted painted = Paint(*set, leaf, width, height, "frequency-axis");
+    const QColor red = view2d::ColorFromRef(0x000000FF);
+    const QColor axis = view2d::PlotStyle().axisColor;
+
+    // The peak: the highest pixel of the curve.
+    int peakX = -1, peakY = height;
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < peakY; ++y)
+            if (painted.image.pixelColor(x, y) == red) {
+                peakX = x;
+                peakY = y;
+            }
+    ASSERT_GE(peakX, 0);
+    // The ticks, on the band's bottom line less 10, and their labels from left to right.
+    const int band = height - 15 - 30;
+    std::vector<int> ticks;
+    for (int x = 0; x < width; ++x)
+        if (painted.image.pixelColor(x, 15 + band - 10) == axis)
+            ticks.push_back(x);
+    std::vector<double> values;
+    std::vector<TextRecorder::Text> texts;
+    for (const auto& t : painted.texts)
+        if (t.text.endsWith(" Hz"))
+            texts.push_back(t);
+    std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.rect.left() < b.rect.left(); });
+    for (const auto& t : texts)
+        values.push_back(t.text.chopped(3).toDouble());
+    ASSERT_EQ(ticks.size(), 5u);
+    ASSERT_EQ(values.size(), ticks.size());
+
+    std::size_t j = 0;
+    while (j + 2 < ticks.size() && ticks[j + 1] < peakX)
+        ++j;
+    const double read = values[j] + (values[j + 1] - values[j]) * (peakX - ticks[j]) / (ticks[j + 1] - ticks[j]);
+    const double hzPerPixel = (values.back() - values.front()) / (ticks.back() - ticks.front());
+    EXPECT_NEAR(read, frequency, hzPerPixel) << "peak at x " << peakX << ", labels " << ::testing::PrintToString(values);
 }

@@ -359,4 +359,27 @@ TEST(PlotRenderer, SpectrumFrequencyLabelsByWidth)
     }
 }
 
+// A pure sine has one bin far above its neighbours: the curve reaches that bin's level.
+TEST(PlotRenderer, SpectrumDrawsThePeakOfItsBins)
+{
+    // 5 Hz, amplitude 2, 1000 samples at 100 Hz: 501 bins 0.1 Hz apart, one per pixel. Bin 50
+    // holds (2 / 2)^2 = 1, which is 10 log10(1 / 2) dB against half the value range.
+    Canvas canvas(plottest::MakeSet(1000, 0, 0.01, {{"v", [](double t) { return 2 * std::sin(2 * M_PI * 5 * t); }}}),
+                  501 + 88, 300);
+    view2d::DrawDesc desc = TimePlot(canvas.Index("v"), red);
+    desc.mode = view2d::ModeSpectrum;
+    canvas.Draw(Leaf(desc), 20, 200);
+    const double db = 10 * std::log10(1.0 / 2.0);
+    const int peakRow = static_cast<int>(220 - (db + 80) / 80 * 200);
+    int top = 300, topX = -1;
+    for (int x = 0; x < canvas.image.width(); ++x)
+        for (int y : canvas.RowsOf(x, red))
+            if (y < top) {
+                top = y;
+                topX = x;
+            }
+    EXPECT_NEAR(top, peakRow, 1);
+    EXPECT_NEAR(topX, canvas.state.leftMargin + 50, 1);
+}
+
 } // namespace
