@@ -32,24 +32,17 @@ void WriteAll(int fd, const std::string& text)
     }
 }
 
-[[noreturn]] void RunChild(int out, std::uint64_t limit, const std::function<std::string()>& body)
+[[noreturn]] void RunChild(int out, const std::function<std::string()>& body)
 {
-    int status = 2;
+    int status = 1;
     std::string report;
-    const rlimit fileSize{limit, limit};
-    if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) {
-        report = "cannot limit the file size";
-    } else {
-        try {
-            report = body();
-            status = 0;
-        } catch (const std::exception& e) {
-            report = std::string("threw: ") + e.what();
-            status = 1;
-        } catch (...) {
-            report = "threw";
-            status = 1;
-        }
+    try {
+        report = body();
+        status = 0;
+    } catch (const std::exception& e) {
+        report = std::string("threw: ") + e.what();
+    } catch (...) {
+        report = "threw";
     }
     WriteAll(out, report);
     ::_exit(status);
@@ -57,7 +50,7 @@ void WriteAll(int fd, const std::string& text)
 
 } // namespace
 
-ChildOutcome RunWithFileSizeLimit(std::uint64_t limit, const std::function<std::string()>& body)
+ChildOutcome RunInChild(const std::function<std::string()>& body)
 {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
@@ -67,7 +60,7 @@ ChildOutcome RunWithFileSizeLimit(std::uint64_t limit, const std::function<std::
         throw std::system_error(errno, std::generic_category(), "fork");
     if (child == 0) {
         ::close(pipeEnds[0]);
-        RunChild(pipeEnds[1], limit, body);
+        RunChild(pipeEnds[1], body);
     }
     ::close(pipeEnds[1]);
     ChildOutcome outcome;
@@ -88,6 +81,21 @@ ChildOutcome RunWithFileSizeLimit(std::uint64_t limit, const std::function<std::
     if (WIFSIGNALED(status))
         outcome.report += " (killed by signal " + std::to_string(WTERMSIG(status)) + ")";
     return outcome;
+}
+
+void LimitFileSize(std::uint64_t limit)
+{
+    const rlimit fileSize{limit, limit};
+    if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot limit the file size");
+}
+
+ChildOutcome RunWithFileSizeLimit(std::uint64_t limit, const std::function<std::string()>& body)
+{
+    return RunInChild([&] {
+        LimitFileSize(limit);
+        return body();
+    });
 }
 
 std::string FileTooLargeText()

@@ -8,18 +8,25 @@
 
 namespace testsupport {
 
-// What the child process of RunWithFileSizeLimit came back with.
+// What a child process came back with.
 struct ChildOutcome {
     bool returned = false;  // the body returned; false when it threw or the child died
     std::string report;     // the body's text, or what it threw
 };
 
-// Runs body in a child process (fork) in which no file may grow beyond limit bytes and
-// SIGXFSZ is ignored, so that a write past the limit fails with EFBIG as on a full disk.
-// The body returns what the program told of the failure, for the parent to check; it must
-// not use test assertions, whose failures would stay in the child. The child ends with
-// _exit: the parent's objects are not torn down twice. Whatever the body changes in memory
-// (scripted answers used, log entries) stays in the child too.
+// Runs body in a child process (fork) and brings its text back: what the program told of a
+// failure, for the parent to check. The body must not use test assertions, whose failures
+// would stay in the child, and whatever it changes in memory (scripted answers used, log
+// entries) stays there too. The child ends with _exit, so the parent's objects are not torn
+// down twice. Threads of the parent do not run in the child: a body that needs a link or a
+// simulator starts its own.
+ChildOutcome RunInChild(const std::function<std::string()>& body);
+
+// In a child of RunInChild: from now on no file may grow beyond limit bytes, and SIGXFSZ is
+// ignored, so that a write past the limit fails with EFBIG as on a full disk.
+void LimitFileSize(std::uint64_t limit);
+
+// RunInChild with the limit set before body runs.
 ChildOutcome RunWithFileSizeLimit(std::uint64_t limit, const std::function<std::string()>& body);
 
 // The text of the error a write past the limit meets ("File too large").
