@@ -18,8 +18,9 @@ struct ChildOutcome {
 // failure, for the parent to check. The body must not use test assertions, whose failures
 // would stay in the child, and whatever it changes in memory (scripted answers used, log
 // entries) stays there too. The child ends with _exit, so the parent's objects are not torn
-// down twice. Threads of the parent do not run in the child: a body that needs a link or a
-// simulator starts its own.
+// down twice. The parent's threads do not go along, and a lock one of them held at the fork
+// stays locked in the child: stop them first (a link, a simulator), and let a body that needs
+// them start them again.
 ChildOutcome RunInChild(const std::function<std::string()>& body);
 
 // In a child of RunInChild: from now on no file may grow beyond limit bytes, and SIGXFSZ is
