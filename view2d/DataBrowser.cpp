@@ -411,7 +411,7 @@ void CDataBrowser::SaveLayout()
         // deep) is not written, and the old file stays as it was.
         if (text.size() > std::size_t(maxLayoutFileSize))
             throw std::runtime_error(clocale::Format("The layout is too large for a layout file (%zu bytes; "
-                                                     "a layout file holds at most %lld)",
+                                                     "a layout file holds at most %lld bytes)",
                                                      text.size(), static_cast<long long>(maxLayoutFileSize)));
         ReadLayoutFromString(text);
         AtomicFileWriter file(*path);
