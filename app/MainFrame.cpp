@@ -4,6 +4,7 @@
 #include "app/QBRGSDoc.h"
 #include "app/Resource.h"
 #include "config/SettingsTree.h"
+#include "core/AtomicFileWriter.h"
 #include "core/CLocale.h"
 #include "core/StringConv.h"
 #include "link/Commands.h"
@@ -18,10 +19,12 @@
 #include <QDockWidget>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QSaveFile>
 #include <QToolBar>
 
 #include <exception>
+#include <optional>
+#include <string>
+#include <system_error>
 
 Q_LOGGING_CATEGORY(appLog, "qbrgs.app", QtWarningMsg)
 
@@ -437,14 +440,17 @@ void CMainFrame::OnSaveFram()
     const std::optional<std::string> path = platform::uiServices().saveFileName(options);
     if (!path)
         return;
-    QSaveFile file(QString::fromStdString(*path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        TellUser("Cannot create the file " + *path + ":\n" + file.errorString().toStdString());
+    std::optional<AtomicFileWriter> file;
+    try {
+        file.emplace(*path);
+    } catch (const std::system_error& e) {
+        TellUser("Cannot create the file " + *path + ":\n" + e.code().message());
         return;
     }
 
     ModemData& modem = app.modemData;
     modem.SetTelemetryMode(0);
+    std::string dump;
     std::uint8_t reply[ModemData::BufferSize] = {};
     for (int address = 0; address < command::FramSize; address += framLineBytes) {
         const std::uint8_t request[3] = {static_cast<std::uint8_t>(address & 0xFF),
@@ -455,7 +461,7 @@ void CMainFrame::OnSaveFram()
         modem.lastStatus = read;
         if (read != linkstatus::Ok) {
             // A line from a failed read would be taken for the autopilot's configuration.
-            file.cancelWriting();
+            file.reset();
             // Switching telemetry back on records its own status (or the user's answer to its
             // box) over the read's, so the read's is kept apart for the message.
             modem.SetTelemetryMode(1);
@@ -464,16 +470,21 @@ void CMainFrame::OnSaveFram()
                                      address, read));
             return;
         }
-        std::string line = clocale::Format("%.4X: ", address);
+        dump += clocale::Format("%.4X: ", address);
         for (int i = 0; i < framLineBytes; i += 2)
-            line += clocale::Format("%.2X%.2X ", reply[i], reply[i + 1]);
-        line += "\r\n";
-        file.write(line.data(), static_cast<qint64>(line.size()));
+            dump += clocale::Format("%.2X%.2X ", reply[i], reply[i + 1]);
+        dump += "\r\n";
     }
-    const bool written = file.commit();
+    std::optional<std::string> failure;
+    try {
+        file->Write(dump);
+        file->Commit();
+    } catch (const std::system_error& e) {
+        failure = e.code().message();
+    }
     modem.SetTelemetryMode(1);
-    if (!written)
-        TellUser("Writing the file " + *path + " failed:\n" + file.errorString().toStdString());
+    if (failure)
+        TellUser("Writing the file " + *path + " failed:\n" + *failure);
 }
 
 void CMainFrame::OnSaveSettingsXml()

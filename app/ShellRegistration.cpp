@@ -1,12 +1,14 @@
 #include "app/ShellRegistration.h"
 
+#include "core/AtomicFileWriter.h"
 #include "core/DebugStream.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <system_error>
 
 namespace {
 
@@ -23,9 +25,12 @@ bool WriteIfChanged(const QString& path, const QByteArray& bytes)
     if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
         return false;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        DebugStream() << L"Registering the file type failed: " << path.toStdWString();
+    try {
+        AtomicFileWriter file(QFile::encodeName(path).toStdString());
+        file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        file.Commit();
+    } catch (const std::system_error& e) {
+        DebugStream() << L"Registering the file type failed: " << e.what();
         return false;
     }
     return true;

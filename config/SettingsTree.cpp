@@ -1,18 +1,20 @@
 #include "config/SettingsTree.h"
 
+#include "core/AtomicFileWriter.h"
 #include "core/CLocale.h"
 #include "config/registry_parser.h"
 #include "platform/registry/Registry.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <boost/property_tree/xml_parser.hpp>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -191,12 +193,18 @@ void SaveSettingsToXmlFile(const SettingsTree& tree, const std::wstring& path)
     std::ostringstream text;
     xml::write_xml(text, renamed(tree, encodeName), xml::xml_writer_make_settings<std::string>(' ', 0, "utf-8"));
 
-    QSaveFile file(QString::fromStdWString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        throw xml::xml_parser_error("cannot open file: " + file.errorString().toStdString(), narrow, 0);
-    const std::string bytes = text.str();
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) || !file.commit())
-        throw xml::xml_parser_error("write error: " + file.errorString().toStdString(), narrow, 0);
+    std::optional<AtomicFileWriter> file;
+    try {
+        file.emplace(narrow);
+    } catch (const std::system_error& e) {
+        throw xml::xml_parser_error("cannot open file: " + e.code().message(), narrow, 0);
+    }
+    try {
+        file->Write(text.str());
+        file->Commit();
+    } catch (const std::system_error& e) {
+        throw xml::xml_parser_error("write error: " + e.code().message(), narrow, 0);
+    }
 }
 
 void LoadSettingsFromXmlFile(SettingsTree& tree, const std::wstring& path)

@@ -1,13 +1,9 @@
 // Reading and writing the text log file (".log"): a header line of variable names, an
 // optional units line and one line of values per record, fields separated by TAB.
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -19,11 +15,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/ArchiveException.h"
+#include "core/AtomicFileWriter.h"
 #include "core/EventsLog.h"
 #include "core/LineParser.h"
 #include "core/LineWriter.h"
@@ -556,28 +554,22 @@ private:
     ProblemLines warnedLines_;   // fewer tokens or an invalid one: added with what was valid
 };
 
-// Writes a record set to a temporary file beside the target and renames it into place, so
-// that a failed save leaves the old file as it was.
+// Writes a record set through the atomic writer: a failed save leaves the old file as it was.
 class TextLogWriter {
 public:
     TextLogWriter(const RecordSet& set, const std::wstring& path, EventsLog& eventsLog)
-        : set_(set), path_(path), eventsLog_(eventsLog), source_(L"Document " + path),
-          target_(WStringToString(path)), buffer_(ioBufferSize)
+        : set_(set), path_(path), eventsLog_(eventsLog), source_(L"Document " + path), buffer_(ioBufferSize)
     {
-    }
-
-    ~TextLogWriter()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            ::unlink(temporary_.c_str());
-        }
     }
 
     void Write()
     {
         const double t0 = Seconds();
-        OpenTemporary();
+        try {
+            file_.emplace(WStringToString(path_));
+        } catch (const std::system_error& e) {
+            Fail(L"Save error: error opening file: " + StringToWString(e.code().message()), ArchiveException::generic);
+        }
 
         // Names and units go back with the bytes they were read with: a Windows-1250 log
         // stays Windows-1250, and stays within the line length it had.
@@ -596,7 +588,12 @@ public:
             EndLine(end);
         }
 
-        Commit();
+        Flush();
+        try {
+            file_->Commit();
+        } catch (const std::system_error& e) {
+            FailWriting(e);
+        }
         eventsLog_.AddInfo(source_, Message() << L"Succesfully saved, records " << records.size() << L" time "
                                               << (Seconds() - t0) << L" [s]");
     }
@@ -607,22 +604,9 @@ private:
         ReportFailure(eventsLog_, source_, text, cause, path_);
     }
 
-    void OpenTemporary()
+    [[noreturn]] void FailWriting(const std::system_error& e)
     {
-        static std::atomic<unsigned> counter{0};
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            temporary_ = target_ + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-            // 0666 under the umask, as for any file the user creates.
-            fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ < 0 && errno != EEXIST)
-                break;
-        }
-        if (fd_ < 0)
-            Fail(L"Save error: error opening file", ArchiveException::generic);
-        // A file that is replaced keeps its permissions.
-        struct stat existing;
-        if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-            ::fchmod(fd_, existing.st_mode & 07777);
+        Fail(L"Save error: error writing file: " + StringToWString(e.code().message()), ArchiveException::generic);
     }
 
     // Room for one more line and its line end at the end of the buffer.
@@ -665,40 +649,19 @@ private:
 
     void Flush()
     {
-        const char* p = buffer_.data();
-        std::size_t left = used_;
-        while (left > 0) {
-            const ssize_t written = ::write(fd_, p, left);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                Fail(L"Save error: error writing file", ArchiveException::generic);
-            p += written;
-            left -= written;
+        try {
+            file_->Write(buffer_.data(), used_);
+        } catch (const std::system_error& e) {
+            FailWriting(e);
         }
         used_ = 0;
-    }
-
-    void Commit()
-    {
-        Flush();
-        if (::fsync(fd_) != 0)
-            Fail(L"Save error: error writing file", ArchiveException::generic);
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-            ::unlink(temporary_.c_str());
-            Fail(L"Save error: error writing file", ArchiveException::generic);
-        }
     }
 
     const RecordSet& set_;
     const std::wstring& path_;
     EventsLog& eventsLog_;
     const std::wstring source_;
-    const std::string target_;
-    std::string temporary_;
-    int fd_ = -1;
+    std::optional<AtomicFileWriter> file_;  // its temporary goes with it unless committed
     std::vector<char> buffer_;
     std::size_t used_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "dialogs/FirmwareDlg.h"
 
+#include "core/AtomicFileWriter.h"
 #include "core/CLocale.h"
 #include "dialogs/DialogSupport.h"
 #include "dialogs/FirmwareUpload.h"
@@ -12,8 +13,11 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
+
+#include <optional>
+#include <string>
+#include <system_error>
 
 CFirmwareDlg::CFirmwareDlg(ModemData& modem, Protocol& protocol, QWidget* parent)
     : Dialog(parent)
@@ -160,29 +164,35 @@ void CFirmwareDlg::OnReadFlash()
     const auto path = platform::uiServices().saveFileName(options);
     if (!path)
         return;
-    QSaveFile file(QString::fromStdString(*path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        AppendLog(QStringLiteral("Can't create file %1").arg(QString::fromStdString(*path)));
+    std::optional<AtomicFileWriter> file;
+    try {
+        file.emplace(*path);
+    } catch (const std::system_error& e) {
+        AppendLog(QString::fromStdString("Can't create file " + *path + ": " + e.code().message()));
         return;
     }
+    std::string dump;
     std::uint8_t buffer[ModemData::FlashChunk];
     for (std::uint32_t address = firmware::UserCodeStart; address < firmware::FlashEnd;) {
         int count = 0;
         const LinkStatus status = modem.ReadFlash(address, buffer, count);
         if (status != linkstatus::Ok || count == 0) {
             // A dump with a hole or a stale tail would pass for the flash: keep none of it.
-            file.cancelWriting();
+            file.reset();
             AppendLog(QString::fromStdString(
                 clocale::Format("Read flash failed at 0x%X (Err = %d); nothing written", address, status)));
             return;
         }
         // A bootloader that reads past the end of its flash must not lengthen the dump.
         const auto kept = std::min<std::uint32_t>(static_cast<std::uint32_t>(count), firmware::FlashEnd - address);
-        file.write(reinterpret_cast<const char*>(buffer), kept);
+        dump.append(reinterpret_cast<const char*>(buffer), kept);
         address += kept;
     }
-    if (!file.commit()) {
-        AppendLog(QStringLiteral("Can't write file %1").arg(QString::fromStdString(*path)));
+    try {
+        file->Write(dump);
+        file->Commit();
+    } catch (const std::system_error& e) {
+        AppendLog(QString::fromStdString("Can't write file " + *path + ": " + e.code().message()));
         return;
     }
     AppendLog("Kod odczytany");

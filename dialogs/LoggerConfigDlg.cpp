@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <system_error>
+
 namespace {
 
 constexpr const char* listFilter = "Text files (*.txt);;All files (*)";
@@ -201,9 +203,12 @@ void CLoggerConfigDlg::OnSave()
     const auto path = platform::uiServices().saveFileName(options);
     if (!path)
         return;
-    if (!WriteVariableList(*path, selection.CheckedNames()))
-        platform::uiServices().messageBox("Cannot write the file " + *path, "Logger configuration",
-                                          platform::BoxButtons::Ok, platform::BoxIcon::Error);
+    try {
+        WriteVariableList(*path, selection.CheckedNames());
+    } catch (const std::system_error& e) {
+        platform::uiServices().messageBox("Cannot write the file " + *path + ":\n" + e.code().message(),
+                                          "Logger configuration", platform::BoxButtons::Ok, platform::BoxIcon::Error);
+    }
 }
 
 void CLoggerConfigDlg::OnLoad()

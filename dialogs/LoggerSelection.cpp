@@ -1,10 +1,12 @@
 #include "dialogs/LoggerSelection.h"
 
+#include "core/AtomicFileWriter.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -170,14 +172,12 @@ bool ReadVariableList(const std::string& path, std::vector<std::string>& names)
     return file.error() == QFileDevice::NoError;
 }
 
-bool WriteVariableList(const std::string& path, const std::vector<std::string>& names)
+void WriteVariableList(const std::string& path, const std::vector<std::string>& names)
 {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    for (const std::string& name : names) {
-        file.write(name.data(), static_cast<qint64>(name.size()));
-        file.write("\n", 1);
-    }
-    return file.commit();
+    std::string text;
+    for (const std::string& name : names)
+        text += name + "\n";
+    AtomicFileWriter file(path);
+    file.Write(text);
+    file.Commit();
 }

@@ -57,7 +57,8 @@ private:
 };
 
 // The variable-list file: one name per line. Reading drops a trailing "\n" or "\r\n", so
-// lists written on Windows load too. Both return false when the file cannot be read or
-// written; a failed write leaves an existing file as it was.
+// lists written on Windows load too, and returns false when the file cannot be read.
+// Writing throws std::system_error when the file cannot be written, and leaves an existing
+// file as it was.
 bool ReadVariableList(const std::string& path, std::vector<std::string>& names);
-bool WriteVariableList(const std::string& path, const std::vector<std::string>& names);
+void WriteVariableList(const std::string& path, const std::vector<std::string>& names);

@@ -1,5 +1,6 @@
 #include "dialogs/PIDDlg.h"
 
+#include "core/AtomicFileWriter.h"
 #include "core/CLocale.h"
 #include "dialogs/DialogSupport.h"
 #include "dialogs/DialogText.h"
@@ -19,12 +20,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSlider>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 #include <span>
+#include <system_error>
 
 namespace {
 
@@ -566,13 +567,16 @@ void CPIDDlg::ExportConfig()
     const auto path = platform::uiServices().saveFileName(options);
     if (!path)
         return;
-    std::string modelName;
-    if (modem.ReadModelName(modelName) != 0)
-        modelName.clear();
-    const std::string text = ExportText(modelName, __DATE__);
-    QSaveFile file(QString::fromStdString(*path));
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(text.data(), static_cast<qint64>(text.size())) != qint64(text.size()) || !file.commit())
-        platform::uiServices().messageBox(
-            "Nie można zapisać pliku " + *path, "Błąd!", platform::BoxButtons::Ok, platform::BoxIcon::Error);
+    try {
+        // Created before the model name is asked for: a file that cannot be made sends nothing.
+        AtomicFileWriter file(*path);
+        std::string modelName;
+        if (modem.ReadModelName(modelName) != 0)
+            modelName.clear();
+        file.Write(ExportText(modelName, __DATE__));
+        file.Commit();
+    } catch (const std::system_error& e) {
+        platform::uiServices().messageBox("Nie można zapisać pliku " + *path + ":\n" + e.code().message(), "Błąd!",
+                                          platform::BoxButtons::Ok, platform::BoxIcon::Error);
+    }
 }

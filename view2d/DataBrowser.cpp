@@ -1,5 +1,6 @@
 #include "view2d/DataBrowser.h"
 
+#include "core/AtomicFileWriter.h"
 #include "core/CLocale.h"
 #include "core/EventsLog.h"
 #include "core/RecordSet.h"
@@ -20,7 +21,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -30,7 +30,7 @@ namespace view2d {
 namespace {
 
 constexpr int variableRole = Qt::UserRole + 1;
-// Layout files are a few kilobytes; anything this big is not one.
+// Layout files are a few kilobytes; anything this big is not one, and is never saved.
 constexpr qint64 maxLayoutFileSize = 16 * 1024 * 1024;
 
 // The file chooser of the layout files, for saving and for loading.
@@ -407,11 +407,16 @@ void CDataBrowser::SaveLayout()
         return;
     try {
         const std::string text = WriteLayoutToString(layoutTree->Model().Build());
-        QSaveFile file(QString::fromStdString(*path));
-        if (!file.open(QIODevice::WriteOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
-            throw std::runtime_error(file.errorString().toStdString());
+        // What is saved must load again: a layout that Load layout would refuse (too large, too
+        // deep) is not written, and the old file stays as it was.
+        if (text.size() > std::size_t(maxLayoutFileSize))
+            throw std::runtime_error(clocale::Format("The layout is too large for a layout file (%zu bytes; "
+                                                     "a layout file holds at most %lld bytes)",
+                                                     text.size(), static_cast<long long>(maxLayoutFileSize)));
+        ReadLayoutFromString(text);
+        AtomicFileWriter file(*path);
+        file.Write(text);
+        file.Commit();
     } catch (const std::exception& e) {
         ReportFailure("Saving layout failed, details : ", e.what());
     }

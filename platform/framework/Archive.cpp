@@ -1,22 +1,28 @@
 #include "platform/framework/Archive.h"
 
+#include "core/AtomicFileWriter.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <array>
 #include <fstream>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <streambuf>
+#include <system_error>
 
 namespace platform {
 
 namespace {
 
-// Buffered writes into a QSaveFile; a failed write makes the stream fail.
-class SaveFileBuffer : public std::streambuf {
+// Buffered writes into the atomic writer. A failed write makes the stream fail; its error
+// is kept for Commit to report.
+class WriterBuffer : public std::streambuf {
 public:
-    explicit SaveFileBuffer(QSaveFile& file) : file_(file) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+    explicit WriterBuffer(AtomicFileWriter& file) : file_(file) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+
+    const std::optional<std::system_error>& error() const { return error_; }
 
 protected:
     int_type overflow(int_type c) override
@@ -34,23 +40,29 @@ protected:
 private:
     bool Flush()
     {
-        const std::ptrdiff_t n = pptr() - pbase();
-        if (n > 0 && file_.write(pbase(), n) != n)
+        if (error_)
             return false;
+        try {
+            file_.Write(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        } catch (const std::system_error& e) {
+            error_ = e;
+            return false;
+        }
         setp(buffer_.data(), buffer_.data() + buffer_.size());
         return true;
     }
 
-    QSaveFile& file_;
+    AtomicFileWriter& file_;
     std::array<char, 65536> buffer_;
+    std::optional<std::system_error> error_;
 };
 
 } // namespace
 
 struct Archive::Streams {
     std::ifstream input;
-    std::unique_ptr<QSaveFile> saveFile;
-    std::unique_ptr<SaveFileBuffer> buffer;
+    std::unique_ptr<AtomicFileWriter> file;
+    std::unique_ptr<WriterBuffer> buffer;
     std::unique_ptr<std::ostream> output;
 };
 
@@ -77,12 +89,12 @@ std::ostream& Archive::out()
     if (!streams_)
         streams_ = std::make_unique<Streams>();
     if (!streams_->output) {
-        auto file = std::make_unique<QSaveFile>(path_);
-        if (!file->open(QIODevice::WriteOnly))
-            throw ArchiveException(ArchiveException::Cause::WriteError,
-                                   "cannot write " + path_.toStdString() + ": " + file->errorString().toStdString());
-        streams_->saveFile = std::move(file);
-        streams_->buffer = std::make_unique<SaveFileBuffer>(*streams_->saveFile);
+        try {
+            streams_->file = std::make_unique<AtomicFileWriter>(QFile::encodeName(path_).toStdString());
+        } catch (const std::system_error& e) {
+            throw ArchiveException(ArchiveException::Cause::WriteError, e.what());
+        }
+        streams_->buffer = std::make_unique<WriterBuffer>(*streams_->file);
         streams_->output = std::make_unique<std::ostream>(streams_->buffer.get());
     }
     return *streams_->output;
@@ -93,13 +105,15 @@ void Archive::Commit()
     if (!streams_ || !streams_->output)
         return;
     streams_->output->flush();
-    const bool written = streams_->output->good();
-    if (!written)
-        streams_->saveFile->cancelWriting();
-    if (!streams_->saveFile->commit() || !written)
-        throw ArchiveException(ArchiveException::Cause::WriteError,
-                               "cannot write " + path_.toStdString() + ": " +
-                                   streams_->saveFile->errorString().toStdString());
+    if (const auto& error = streams_->buffer->error())
+        throw ArchiveException(ArchiveException::Cause::WriteError, error->what());
+    if (!streams_->output->good())
+        throw ArchiveException(ArchiveException::Cause::WriteError, "cannot write " + path_.toStdString());
+    try {
+        streams_->file->Commit();
+    } catch (const std::system_error& e) {
+        throw ArchiveException(ArchiveException::Cause::WriteError, e.what());
+    }
 }
 
 } // namespace platform

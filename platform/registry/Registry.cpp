@@ -1,5 +1,7 @@
 #include "platform/registry/Registry.h"
 
+#include "core/AtomicFileWriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,11 +10,11 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <functional>
+#include <system_error>
 #include <utility>
 
 namespace platform {
@@ -255,14 +257,13 @@ long save(const QString& file, const Node& hive)
         qCDebug(registryLog) << "cannot create the folder of" << file;
         return Registry::ERROR_REGISTRY_IO_FAILED;
     }
-    QSaveFile output(file);
-    if (!output.open(QIODevice::WriteOnly)) {
-        qCDebug(registryLog) << "cannot write" << file << output.errorString();
-        return Registry::ERROR_REGISTRY_IO_FAILED;
-    }
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    if (output.write(bytes) != bytes.size() || !output.commit()) {
-        qCDebug(registryLog) << "cannot write" << file << output.errorString();
+    try {
+        AtomicFileWriter output(QFile::encodeName(file).toStdString());
+        output.Write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        output.Commit();
+    } catch (const std::system_error& e) {
+        qCDebug(registryLog) << e.what();
         return Registry::ERROR_REGISTRY_IO_FAILED;
     }
     return Registry::ERROR_SUCCESS;

@@ -3,10 +3,12 @@
 #include "app/QBRGSDoc.h"
 #include "app/Resource.h"
 #include "core/RecordSet.h"
+#include "core/StringConv.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/MdiChild.h"
 #include "platform/framework/PortWatcher.h"
 #include "tests/app/TestApplication.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QCoreApplication>
 #include <QDockWidget>
@@ -486,6 +488,58 @@ TEST(CMainFrame, FramDumpToAFileThatCannotBeCreatedSendsNothing)
     ASSERT_TRUE(app->MainFrame()->ExecuteCommand(commandid::SaveFram));
     EXPECT_EQ(env.ui.boxes.size(), 1u);
     EXPECT_TRUE(env.autopilot.Requests().empty());
+}
+
+TEST(CMainFrame, FramDumpBeyondAFileSizeLimitTellsTheErrorAndKeepsTheOldFile)
+{
+    Environment env;
+    auto app = env.StartApp();
+    const auto path = env.files / "fram.hex";
+    const std::string old = "0000: 0102 0304 0506 0708 090A 0B0C 0D0E 0F10 \r\n";
+    testsupport::WriteFileBytes(path, old);
+    for (const std::uint64_t limit : {0, 1000}) {
+        const auto outcome = testsupport::RunInChild([&] {
+            // The link's threads are started here: those of the parent do not run in a child.
+            env.StartAutopilot(0);
+            app->MainFrame()->OpenModem();
+            testsupport::LimitFileSize(limit);
+            env.ui.chooseNextFile(path.string());
+            env.ui.answerNextBox(BoxAnswer::Ok);
+            app->MainFrame()->ExecuteCommand(commandid::SaveFram);
+            std::string report;
+            for (const auto& box : env.ui.boxes)
+                report += box.text + "|";
+            return report + std::to_string(env.autopilot.Requests().size()) + " requests";
+        });
+        // Telemetry off, 128 reads, telemetry on.
+        EXPECT_EQ(outcome.report,
+                  "Writing the file " + path.string() + " failed:\n" + testsupport::FileTooLargeText() + "|130 requests")
+            << limit;
+        EXPECT_EQ(ReadFile(path), old) << limit;
+        EXPECT_EQ(testsupport::FolderEntries(env.files.path()), std::vector<std::string>{"fram.hex"}) << limit;
+    }
+}
+
+TEST(CMainFrame, SettingsExportBeyondAFileSizeLimitIsLoggedAndShown)
+{
+    Environment env;
+    auto app = env.StartApp();
+    const auto path = env.files / "settings.xml";
+    const std::string old = "<ModemComPort>7</ModemComPort>";
+    testsupport::WriteFileBytes(path, old);
+    const auto outcome = testsupport::RunWithFileSizeLimit(0, [&] {
+        env.ui.chooseNextFile(path.string());
+        env.ui.answerNextBox(BoxAnswer::Ok);
+        app->MainFrame()->ExecuteCommand(commandid::SaveSettingsXml);
+        std::string report;
+        for (const auto& box : env.ui.boxes)
+            report += box.text + "|";
+        return report + WStringToString(app->eventsLog.Entries().back().text);
+    });
+    const std::string error = path.string() + ": write error: " + testsupport::FileTooLargeText();
+    EXPECT_EQ(outcome.report, "Saving the configuration to " + path.string() + " failed:\n" + error
+                                  + "|Saving configuraton to XML failed, details: " + error);
+    EXPECT_EQ(ReadFile(path), old);
 }
 
 TEST(CMainFrame, SettingsExportAndImportRoundTripThroughXml)

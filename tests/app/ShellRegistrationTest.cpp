@@ -1,4 +1,7 @@
 #include "app/ShellRegistration.h"
+#include "core/DebugStream.h"
+#include "core/StringConv.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempConfigHome.h"
 
@@ -38,6 +41,31 @@ TEST(ShellRegistration, WritesLauncherTypeAndIconOnceAndMendsWhatWentStale)
     EXPECT_TRUE(RegisterShellFileTypes("/home/pilot/qbrgs/build/qbrgs"));
     EXPECT_TRUE(Read(data / "applications/qbrgs.desktop").contains("\"/home/pilot/qbrgs/build/qbrgs\" %F"));
     EXPECT_TRUE(Read(data / "mime/packages/qbrgs-log.xml").contains(";Local time&#9;"));
+}
+
+TEST(ShellRegistration, AWriteBeyondAFileSizeLimitLeavesTheOldFileAndIsTraced)
+{
+    testsupport::QtTestApp();
+    testsupport::TempConfigHome home;
+    const auto launcher = home.path() / "data/applications/qbrgs.desktop";
+    ASSERT_TRUE(RegisterShellFileTypes("/opt/qbrgs/bin/qbrgs"));
+    const std::string stale = "[Desktop Entry]\nExec=/old/qbrgs %F\n";
+    testsupport::WriteFileBytes(launcher, stale);
+    for (const std::uint64_t limit : {0, 100}) {
+        const auto outcome = testsupport::RunWithFileSizeLimit(limit, [&] {
+            std::string trace;
+            DebugStream::SetSink([&](const std::wstring& line) { trace += WStringToString(line); });
+            const bool changed = RegisterShellFileTypes("/opt/qbrgs/bin/qbrgs");
+            return (changed ? "changed|" : "unchanged|") + trace;
+        });
+        EXPECT_EQ(outcome.report, "unchanged|Registering the file type failed: cannot write " + launcher.string() + ": "
+                                      + testsupport::FileTooLargeText())
+            << limit;
+        EXPECT_EQ(testsupport::FileBytes(launcher), stale) << limit;
+        // No temporary is left (the desktop database may have put its cache beside the launcher).
+        for (const std::string& name : testsupport::FolderEntries(launcher.parent_path()))
+            EXPECT_TRUE(name == "qbrgs.desktop" || name == "mimeinfo.cache") << name;
+    }
 }
 
 TEST(ShellRegistration, ExecLineQuotesWhatTheDesktopFormatWouldOtherwiseRead)

@@ -2,6 +2,7 @@
 
 #include "config/registry_parser.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempConfigHome.h"
 
 #include <gtest/gtest.h>
@@ -299,4 +300,47 @@ TEST(SettingsTree, XmlFileErrorsAreReportedAndLeaveFilesAlone)
     std::filesystem::create_directory(folder / "taken.xml");
     EXPECT_THROW(SaveSettingsToXmlFile(tree, (folder / "taken.xml").wstring()), std::exception);
     EXPECT_TRUE(std::filesystem::is_directory(folder / "taken.xml"));
+}
+
+TEST(SettingsTree, RegistrySaveBeyondAFileSizeLimitThrowsAndLeavesTheStore)
+{
+    testsupport::TempConfigHome home;
+    SaveSettingsToRegistry(programSettings());
+    const QString store = platform::Registry::currentUserFile();
+    const std::string old = readFile(store.toStdString());
+    SettingsTree changed = programSettings();
+    PutSettingUInt("ModemComPort", changed, 3);
+    for (const std::uint64_t limit : {0, 100}) {
+        const auto outcome = testsupport::RunWithFileSizeLimit(limit, [&] {
+            try {
+                SaveSettingsToRegistry(changed);
+            } catch (const registry_parser::registry_parser_error& e) {
+                return std::string(e.what());
+            }
+            return std::string("saved");
+        });
+        EXPECT_EQ(outcome.report, "RegSetValueEx failed (windows error 0x3f8)") << limit;
+        EXPECT_EQ(readFile(store.toStdString()), old) << limit;
+    }
+}
+
+TEST(SettingsTree, XmlExportBeyondAFileSizeLimitThrowsTheErrorAndLeavesTheOldFile)
+{
+    for (const std::uint64_t limit : {0, 100}) {
+        testsupport::TempFolder folder;
+        const auto path = folder / "settings.xml";
+        const std::string old = "<ModemComPort>7</ModemComPort>";
+        writeFile(path, old);
+        const auto outcome = testsupport::RunWithFileSizeLimit(limit, [&] {
+            try {
+                SaveSettingsToXmlFile(programSettings(), path.wstring());
+            } catch (const std::exception& e) {
+                return std::string(e.what());
+            }
+            return std::string("saved");
+        });
+        EXPECT_EQ(outcome.report, path.string() + ": write error: " + testsupport::FileTooLargeText()) << limit;
+        EXPECT_EQ(readFile(path), old) << limit;
+        EXPECT_EQ(testsupport::FolderEntries(folder.path()), std::vector<std::string>{"settings.xml"}) << limit;
+    }
 }

@@ -16,8 +16,10 @@
 #include "core/EventsLog.h"
 #include "core/LineParser.h"
 #include "core/RecordSet.h"
+#include "core/StringConv.h"
 #include "core/Units.h"
 #include "tests/core/RecordSetBuilder.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempConfigHome.h"
 
 namespace {
@@ -777,6 +779,32 @@ TEST(TextLogFile, FailedSaveLeavesTheOldFileAsItWas)
     EXPECT_EQ(files, std::vector<fs::path>{path});
 }
 
+TEST(TextLogFile, SaveBeyondAFileSizeLimitReportsTheErrorAndLeavesTheOldFile)
+{
+    RecordSet set;
+    for (int i = 0; i < 2000; ++i)
+        Add(set, {{"Local time", i * 0.5}, {"Alti", i * 0.25}});
+    for (const std::uint64_t limit : {0, 1000, 20000}) {
+        testsupport::TempFolder scratch;
+        const fs::path path = scratch.path() / "flight.log";
+        const std::string old = ";Local time\t\r\n10:00:00.00\t\r\n";
+        WriteBytes(path, old);
+        const auto outcome = testsupport::RunWithFileSizeLimit(limit, [&] {
+            std::vector<std::wstring> problems;
+            const int cause = SaveFails(set, path, problems);
+            std::string report = std::to_string(cause);
+            for (const std::wstring& problem : problems)
+                report += "|" + WStringToString(problem);
+            return report;
+        });
+        EXPECT_EQ(outcome.report, std::to_string(ArchiveException::generic) + "|Save error: error writing file: "
+                                      + testsupport::FileTooLargeText())
+            << limit;
+        EXPECT_EQ(ReadBytes(path), old) << limit;
+        EXPECT_EQ(testsupport::FolderEntries(scratch.path()), std::vector<std::string>{"flight.log"}) << limit;
+    }
+}
+
 TEST(TextLogFile, SaveThatCannotWriteReportsAnError)
 {
     testsupport::TempFolder scratch;
@@ -785,12 +813,12 @@ TEST(TextLogFile, SaveThatCannotWriteReportsAnError)
     std::vector<std::wstring> problems;
 
     EXPECT_EQ(SaveFails(set, scratch.path() / "missing" / "flight.log", problems), ArchiveException::generic);
-    EXPECT_EQ(problems, std::vector<std::wstring>{L"Save error: error opening file"});
+    EXPECT_EQ(problems, std::vector<std::wstring>{L"Save error: error opening file: No such file or directory"});
 
     // A folder in the way of the file: the rename fails and the temporary file goes.
     fs::create_directory(scratch.path() / "flight.log");
     EXPECT_EQ(SaveFails(set, scratch.path() / "flight.log", problems), ArchiveException::generic);
-    EXPECT_EQ(problems, std::vector<std::wstring>{L"Save error: error writing file"});
+    EXPECT_EQ(problems, std::vector<std::wstring>{L"Save error: error writing file: Is a directory"});
     std::vector<fs::path> files(fs::directory_iterator(scratch.path()), fs::directory_iterator());
     EXPECT_EQ(files, std::vector<fs::path>{scratch.path() / "flight.log"});
 }

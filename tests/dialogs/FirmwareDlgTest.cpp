@@ -4,6 +4,7 @@
 #include "link/PayloadEncoding.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/dialogs/SimulatedLink.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QListWidget>
 #include <QProgressBar>
@@ -364,6 +365,30 @@ TEST_F(FirmwareDialog, ReadFlashDumpsTheWholeFlashOrNothing)
     EXPECT_FALSE(std::filesystem::exists(partial));
     ASSERT_EQ(ui.saveDialogs.size(), 2u);
     EXPECT_EQ(ui.saveDialogs[0].initialPath, "firmware_rd.bin");
+}
+
+TEST_F(FirmwareDialog, ReadFlashBeyondAFileSizeLimitIsLoggedAndKeepsTheOldDump)
+{
+    Open();
+    const auto dump = files / "dump.bin";
+    const std::string old(1000, '\x5A');
+    testsupport::WriteFileBytes(dump, old);
+    // No thread of the link may run at the fork: the child starts its own.
+    protocol.Stop();
+    autopilot.Stop();
+    for (const std::uint64_t limit : {0, 100000}) {
+        const auto outcome = testsupport::RunInChild([&] {
+            if (!autopilot.Start(Com) || protocol.Start(Com, 115200) != linkstatus::Ok)
+                return std::string("no link");
+            testsupport::LimitFileSize(limit);
+            ui.chooseNextFile(dump.string());
+            dialog->Item<QPushButton>(CFirmwareDlg::ReadFlashButton)->click();
+            return LogLines().back().toStdString();
+        });
+        EXPECT_EQ(outcome.report, "Can't write file " + dump.string() + ": " + testsupport::FileTooLargeText()) << limit;
+        EXPECT_EQ(testsupport::FileBytes(dump), old) << limit;
+        EXPECT_EQ(testsupport::FolderEntries(files.path()), std::vector<std::string>{"dump.bin"}) << limit;
+    }
 }
 
 TEST_F(FirmwareDialog, OkStartsTheUserProgramAndCancelSendsNothing)

@@ -2,6 +2,7 @@
 #include "link/Commands.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/dialogs/SimulatedLink.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -108,9 +109,34 @@ TEST(VariableListFile, ReadsLfCrlfAndALastLineWithoutNewlineAndWritesNewFiles)
     std::vector<std::string> names;
     EXPECT_FALSE(ReadVariableList((folder / "missing.txt").string(), names));
 
-    ASSERT_TRUE(WriteVariableList((folder / "new.txt").string(), {"A", "B"}));
+    WriteVariableList((folder / "new.txt").string(), {"A", "B"});
     EXPECT_EQ(ReadFile(folder / "new.txt"), "A\nB\n");
-    EXPECT_FALSE(WriteVariableList((folder / "no-folder" / "x.txt").string(), {"A"}));
+    EXPECT_THROW(WriteVariableList((folder / "no-folder" / "x.txt").string(), {"A"}), std::system_error);
+}
+
+TEST(VariableListFile, SaveBeyondAFileSizeLimitIsShownAndKeepsTheOldFile)
+{
+    testsupport::QtTestApp();
+    testsupport::ScriptedUiServices ui;
+    testsupport::TempFolder folder;
+    const auto path = folder / "list.txt";
+    const std::string old = "Alt\nSpeed\n";
+    testsupport::WriteFileBytes(path, old);
+    CLoggerConfigDlg dialog;
+    dialog.show();
+    dialog.Item<QPushButton>(CLoggerConfigDlg::SelectAll)->click();
+    for (const std::uint64_t limit : {0, 100}) {
+        const auto outcome = testsupport::RunWithFileSizeLimit(limit, [&] {
+            ui.chooseNextFile(path.string());
+            ui.answerNextBox(platform::BoxAnswer::Ok);
+            dialog.Item<QPushButton>(CLoggerConfigDlg::SaveButton)->click();
+            return ui.boxes.empty() ? std::string("no box") : ui.boxes.back().text;
+        });
+        EXPECT_EQ(outcome.report, "Cannot write the file " + path.string() + ":\n" + testsupport::FileTooLargeText())
+            << limit;
+        EXPECT_EQ(testsupport::FileBytes(path), old) << limit;
+        EXPECT_EQ(testsupport::FolderEntries(folder.path()), std::vector<std::string>{"list.txt"}) << limit;
+    }
 }
 
 TEST(LoggerModelName, IsCutToTwelveBytesWithoutSplittingACharacter)

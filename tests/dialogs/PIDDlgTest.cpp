@@ -1,5 +1,7 @@
 #include "dialogs/PIDDlg.h"
 #include "tests/dialogs/DialogTestEnv.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/TempConfigHome.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -310,6 +312,37 @@ TEST_F(PIDDlgTest, ExportWritesTheGoldenFileWithUnsavedEdits)
     EXPECT_NE(text.find("Pith PID mode = Unknown(9)\n"), std::string::npos);
     EXPECT_NE(text.find("SP = 50.0 \xB0/s"), std::string::npos);
     EXPECT_FALSE(ButtonOf(1237)->isChecked() && dlg.Item<QTabBar>(1197)->currentIndex() == 1);
+}
+
+TEST_F(PIDDlgTest, ExportBeyondAFileSizeLimitIsShownAndKeepsTheOldFile)
+{
+    Open();
+    testsupport::TempFolder folder;
+    const auto path = folder / "Config_PID.txt";
+    const std::string old = "Quelbrand PID settings: old\n";
+    testsupport::WriteFileBytes(path, old);
+    // No thread of the link may run at the fork: the child starts its own.
+    protocol.Stop();
+    autopilot.Stop();
+    for (const std::uint64_t limit : {0, 1000}) {
+        const auto outcome = testsupport::RunInChild([&] {
+            if (!autopilot.Start(ComNumber) || protocol.Start(ComNumber, 115200) != linkstatus::Ok)
+                return std::string("no link");
+            testsupport::LimitFileSize(limit);
+            ui.chooseNextFile(path.string());
+            ui.answerNextBox(BoxAnswer::Ok);
+            ButtonOf(1333)->click();
+            std::string report;
+            for (const auto& box : ui.boxes)
+                report += box.caption + ": " + box.text + "|";
+            return report + Requests().back();
+        });
+        EXPECT_EQ(outcome.report, "Błąd!: Nie można zapisać pliku " + path.string() + ":\n"
+                                      + testsupport::FileTooLargeText() + "|C65")
+            << limit;
+        EXPECT_EQ(testsupport::FileBytes(path), old) << limit;
+        EXPECT_EQ(testsupport::FolderEntries(folder.path()), std::vector<std::string>{"Config_PID.txt"}) << limit;
+    }
 }
 
 TEST_F(PIDDlgTest, Screenshot)

@@ -6,6 +6,7 @@
 #include "platform/framework/ToolbarCustomizeDialog.h"
 #include "platform/framework/WindowsDialog.h"
 #include "platform/framework/View.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempConfigHome.h"
@@ -332,6 +333,42 @@ TEST_F(Framework, FailedSaveKeepsOldFileAndReportsWriteError)
     ui.answerNextBox(BoxAnswer::Ok);
     EXPECT_FALSE(doc->DoSave(Q(folder / "no-such-folder" / "x.txt")));
     EXPECT_EQ(doc->GetPathName(), Q(path));
+}
+
+// Small texts stay in the archive's buffer until Commit, large ones are written on the way.
+TEST_F(Framework, SaveBeyondAFileSizeLimitKeepsTheOldFileAndReportsWriteError)
+{
+    const auto path = folder / "keep.txt";
+    WriteFile(path, "precious");
+    platform::Document* doc = docs.OpenDocumentFile(Q(path));
+    const struct {
+        std::string text;
+        std::uint64_t limit;
+    } cases[] = {{"new contents", 0}, {"new contents", 5}, {std::string(200000, 'x'), 0}, {std::string(200000, 'x'), 100000}};
+    for (const auto& [text, limit] : cases) {
+        const auto outcome = testsupport::RunWithFileSizeLimit(limit, [&] {
+            Doc(doc)->text = text;
+            doc->SetModifiedFlag();
+            ui.answerNextBox(BoxAnswer::Ok);
+            const bool saved = doc->DoFileSave();
+            std::string report = (saved ? "saved|" : "failed|") + (ui.boxes.empty() ? "" : ui.boxes.back().text);
+            report += doc->IsModified() ? "|modified|" : "|unmodified|";
+            platform::Archive archive(platform::Archive::Mode::Store, Q(path));
+            try {
+                archive.out() << text;
+                archive.Commit();
+            } catch (const platform::ArchiveException& e) {
+                report += std::to_string(static_cast<int>(e.cause())) + " " + e.what();
+            }
+            return report;
+        });
+        EXPECT_EQ(outcome.report, "failed|An unexpected error occurred while writing " + path.string() + ".|modified|"
+                                      + std::to_string(static_cast<int>(platform::ArchiveException::Cause::WriteError))
+                                      + " cannot write " + path.string() + ": " + testsupport::FileTooLargeText())
+            << text.size() << " bytes, limit " << limit;
+        EXPECT_EQ(ReadFile(path), "precious");
+        EXPECT_EQ(testsupport::FolderEntries(folder.path()), std::vector<std::string>{"keep.txt"});
+    }
 }
 
 TEST_F(Framework, SaveAsOfNewDocumentAsksForName)

@@ -1,5 +1,6 @@
 #include "platform/registry/Registry.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempConfigHome.h"
 
 #include <QFile>
@@ -258,4 +259,23 @@ TEST(Registry, OpenKeyWhoseFileWasReplacedIsDeleted)
     std::string name;
     EXPECT_EQ(settings.enumKey(0, name), Registry::ERROR_KEY_DELETED);
     EXPECT_EQ(settings.setValue("x", Registry::REG_SZ, {0}), Registry::ERROR_KEY_DELETED);
+}
+
+TEST(Registry, AChangeBeyondAFileSizeLimitIsAnIoFailureAndLeavesTheFile)
+{
+    testsupport::TempConfigHome home;
+    const Registry registry(Registry::currentUserFile());
+    const Registry::Key settings = createKey(registry, "SOFTWARE\\Vormhold\\QBR-GS\\Settings");
+    ASSERT_EQ(settings.setValue("ModemComPort", Registry::REG_SZ, {'4', 0}), Registry::ERROR_SUCCESS);
+    const std::string old = readFile(registry.filePath());
+    for (const std::uint64_t limit : {0, 100}) {
+        const auto outcome = testsupport::RunWithFileSizeLimit(limit, [&] {
+            return std::to_string(settings.setValue("ModemComPort", Registry::REG_SZ, {'7', 0}));
+        });
+        EXPECT_EQ(outcome.report, std::to_string(Registry::ERROR_REGISTRY_IO_FAILED)) << limit;
+        EXPECT_EQ(readFile(registry.filePath()), old) << limit;
+        EXPECT_EQ(testsupport::FolderEntries(home.path() / "config/Vormhold/QBR-GS"),
+                  std::vector<std::string>{"registry.json"})
+            << limit;
+    }
 }

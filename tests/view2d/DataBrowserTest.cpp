@@ -7,6 +7,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/framework/BalloonTip.h"
 #include "platform/framework/QtUiServices.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/view2d/FlightRecordSet.h"
@@ -314,6 +315,80 @@ TEST_F(DataBrowserTest, EmptyTreeSavesAnEmptyLayoutThatLoadsAsALoneDivide)
     ASSERT_EQ(browser->Tree().topLevelItemCount(), 1);
     EXPECT_EQ(browser->Tree().topLevelItem(0)->text(0), "[Divide]");
     EXPECT_EQ(browser->Tree().topLevelItem(0)->childCount(), 0);
+}
+
+TEST_F(DataBrowserTest, SaveBeyondAFileSizeLimitIsToldAndLeavesTheOldFile)
+{
+    testsupport::TempFolder folder;
+    const auto path = folder / "flight.2dt";
+    const std::string old = WriteLayoutToString(Layout(Node(NodeDivide, {Leaf("Alti")})));
+    testsupport::WriteFileBytes(path, old);
+    auto browser = Open(FlightLayout());
+    for (const std::uint64_t limit : {0, 1000}) {
+        const auto outcome = testsupport::RunWithFileSizeLimit(limit, [&] {
+            ui.chooseNextFile(path.string());
+            ui.answerNextBox(platform::BoxAnswer::Ok);
+            browser->SaveLayout();
+            const std::string box = ui.boxes.empty() ? "no box" : ui.boxes.back().text;
+            return box + "|" + WStringToString(eventsLog.Entries().empty() ? L"" : eventsLog.Entries().back().text);
+        });
+        const std::string told = "Saving layout failed, details : cannot write " + path.string() + ": "
+                                 + testsupport::FileTooLargeText();
+        EXPECT_EQ(outcome.report, told + "|" + told) << limit;
+        EXPECT_EQ(testsupport::FileBytes(path), old) << limit;
+        EXPECT_EQ(testsupport::FolderEntries(folder.path()), std::vector<std::string>{"flight.2dt"}) << limit;
+    }
+}
+
+// Whatever the browser saves, it loads: a layout larger or deeper than a load takes is
+// refused before the old file is touched, one just within the size saves and loads.
+TEST_F(DataBrowserTest, ALayoutThatWouldNotLoadIsNotSaved)
+{
+    testsupport::TempFolder folder;
+    const auto path = folder / "flight.2dt";
+    const std::string old = WriteLayoutToString(Layout(Node(NodeDivide, {Leaf("Alti")})));
+    const auto leaves = [&](int count) {
+        DrawTreeNode root = Node(NodeDivide);
+        for (int i = 0; i < count; ++i)
+            root.childNodes.push_back(Leaf("Alti"));
+        return root;
+    };
+    DrawTreeNode deep = Leaf("Alti");
+    for (int i = 0; i < maxLayoutDepth; ++i)
+        deep = Node(NodeDivide, {deep});
+    const struct {
+        const char* name;
+        Layout layout;
+        const char* refusal;  // null: saved
+    } cases[] = {
+        {"15,000 leaves", leaves(15000), "The layout is too large for a layout file ("},
+        {"nested deeper than a load takes", deep, "Layout is nested too deeply"},
+        {"12,000 leaves", leaves(12000), nullptr},
+    };
+    for (const auto& c : cases) {
+        testsupport::WriteFileBytes(path, old);
+        auto browser = Open(c.layout);
+        const Layout edited = browser->Tree().Model().Build();
+        ui.chooseNextFile(path.string());
+        if (c.refusal)
+            ui.answerNextBox(platform::BoxAnswer::Ok);
+        browser->SaveLayout();
+        if (c.refusal) {
+            ASSERT_EQ(ui.boxes.size(), 1u) << c.name;
+            EXPECT_EQ(ui.boxes[0].text.rfind(std::string("Saving layout failed, details : ") + c.refusal, 0), 0u)
+                << ui.boxes[0].text;
+            EXPECT_EQ(testsupport::FileBytes(path), old) << c.name;
+        } else {
+            EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
+            browser->Tree().RunCommand(LayoutTree::cmdDelete, At(*browser, {0}));
+            ui.chooseNextFile(path.string());
+            browser->LoadLayout();
+            EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
+            EXPECT_EQ(browser->Tree().Model().Build(), edited) << c.name;
+        }
+        EXPECT_EQ(testsupport::FolderEntries(folder.path()), std::vector<std::string>{"flight.2dt"}) << c.name;
+        ui.boxes.clear();
+    }
 }
 
 TEST_F(DataBrowserTest, LoadingNamesTheVariablesItDrops)

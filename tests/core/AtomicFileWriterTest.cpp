@@ -1,0 +1,269 @@
+#include "core/AtomicFileWriter.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/TempConfigHome.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::FileBytes;
+using testsupport::FolderEntries;
+using testsupport::WriteFileBytes;
+
+void Save(const fs::path& path, const std::string& bytes)
+{
+    AtomicFileWriter file(path.string());
+    file.Write(bytes);
+    file.Commit();
+}
+
+std::string Pattern(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>('a' + i % 26);
+    return bytes;
+}
+
+TEST(AtomicFileWriter, ReplacesTheFileAndKeepsItsPermissions)
+{
+    testsupport::TempFolder folder;
+    const fs::path path = folder / "layout.2dt";
+    WriteFileBytes(path, "old");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    Save(path, "new bytes");
+    EXPECT_EQ(FileBytes(path), "new bytes");
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"layout.2dt"});
+}
+
+TEST(AtomicFileWriter, WritesThroughASymbolicLinkAndKeepsTheLink)
+{
+    testsupport::TempFolder folder;
+    fs::create_directory(folder / "store");
+    WriteFileBytes(folder / "store" / "registry.json", "old");
+    fs::create_symlink("store/registry.json", folder / "registry.json");
+    Save(folder / "registry.json", "new");
+    EXPECT_TRUE(fs::is_symlink(folder / "registry.json"));
+    EXPECT_EQ(FileBytes(folder / "store" / "registry.json"), "new");
+    EXPECT_EQ(FolderEntries(folder / "store"), std::vector<std::string>{"registry.json"});
+}
+
+TEST(AtomicFileWriter, AWriterNotCommittedLeavesTheOldFile)
+{
+    testsupport::TempFolder folder;
+    const fs::path path = folder / "dump.hex";
+    WriteFileBytes(path, "old");
+    {
+        AtomicFileWriter file(path.string());
+        file.Write("half of a dump");
+    }
+    EXPECT_EQ(FileBytes(path), "old");
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"dump.hex"});
+}
+
+TEST(AtomicFileWriter, FailuresCarryTheSystemsErrorAndTheTarget)
+{
+    testsupport::TempFolder folder;
+    const fs::path missing = folder / "missing" / "x.txt";
+    try {
+        AtomicFileWriter file(missing.string());
+        ADD_FAILURE() << "created a file in a missing folder";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), ENOENT);
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot create a temporary file beside " + missing.string() + ": No such file or directory");
+    }
+
+    // A folder in the way of the file: the rename fails and the temporary goes.
+    fs::create_directory(folder / "x.txt");
+    try {
+        Save(folder / "x.txt", "text");
+        ADD_FAILURE() << "replaced a folder";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), EISDIR);
+        EXPECT_EQ(std::string(e.what()).rfind("cannot replace " + (folder / "x.txt").string() + ": ", 0), 0u);
+    }
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"x.txt"});
+}
+
+// Every way of writing, under every limit below the new file's size: the old file stays
+// byte for byte and the failure names the system's error. At the new file's size the save
+// goes through, so it is the limit that fails the others.
+TEST(AtomicFileWriter, AFileSizeLimitFailsTheSaveAndLeavesTheOldFile)
+{
+    const std::string old = "old layout\n";
+    const std::string bytes = Pattern(40000);
+    const struct {
+        const char* name;
+        std::uint64_t limit;
+        std::size_t chunk;  // bytes per Write
+    } cases[] = {
+        {"no room, one write", 0, bytes.size()},
+        {"no room, small writes", 0, 100},
+        {"1000 bytes, one write", 1000, bytes.size()},
+        {"1000 bytes, small writes", 1000, 100},
+        {"a byte short, writes smaller than a page", bytes.size() - 1, 333},
+    };
+    for (const auto& c : cases) {
+        testsupport::TempFolder folder;
+        const fs::path path = folder / "flight.log";
+        WriteFileBytes(path, old);
+        const auto outcome = testsupport::RunWithFileSizeLimit(c.limit, [&] {
+            try {
+                AtomicFileWriter file(path.string());
+                for (std::size_t at = 0; at < bytes.size(); at += c.chunk)
+                    file.Write(std::string_view(bytes).substr(at, c.chunk));
+                file.Commit();
+            } catch (const std::system_error& e) {
+                return std::string(e.what());
+            }
+            return std::string("saved");
+        });
+        EXPECT_TRUE(outcome.returned) << c.name << ": " << outcome.report;
+        EXPECT_EQ(outcome.report, "cannot write " + path.string() + ": " + testsupport::FileTooLargeText()) << c.name;
+        EXPECT_EQ(FileBytes(path), old) << c.name;
+        EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"flight.log"}) << c.name;
+    }
+
+    testsupport::TempFolder folder;
+    const fs::path path = folder / "flight.log";
+    const auto outcome = testsupport::RunWithFileSizeLimit(bytes.size(), [&] {
+        Save(path, bytes);
+        return std::string("saved");
+    });
+    EXPECT_EQ(outcome.report, "saved");
+    EXPECT_EQ(FileBytes(path), bytes);
+}
+
+// A child that starts a save of path, writes part of it, says so on a pipe and then waits for
+// a byte on the other pipe: 'c' commits, anything else (or the pipe closing) ends it unsaved.
+struct SavingChild {
+    pid_t pid = -1;
+    int toChild = -1;
+    int fromChild = -1;
+
+    SavingChild(const fs::path& path, const std::string& bytes)
+    {
+        int down[2], up[2];
+        if (::pipe(down) != 0 || ::pipe(up) != 0)
+            throw std::system_error(errno, std::generic_category(), "pipe");
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(down[1]);
+            ::close(up[0]);
+            try {
+                AtomicFileWriter file(path.string());
+                file.Write(bytes);
+                char c = 's';
+                ::write(up[1], &c, 1);
+                if (::read(down[0], &c, 1) == 1 && c == 'c')
+                    file.Commit();
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::close(down[0]);
+        ::close(up[1]);
+        toChild = down[1];
+        fromChild = up[0];
+        char started;
+        if (::read(fromChild, &started, 1) != 1)
+            throw std::runtime_error("the saving child did not start");
+    }
+    ~SavingChild()
+    {
+        ::close(toChild);
+        ::close(fromChild);
+        if (pid > 0)
+            ::waitpid(pid, nullptr, 0);
+    }
+
+    void Commit()
+    {
+        const char c = 'c';
+        ::write(toChild, &c, 1);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    void Kill()
+    {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+};
+
+std::vector<std::string> TemporariesOf(const fs::path& folder, const std::string& name)
+{
+    std::vector<std::string> temporaries;
+    for (const std::string& entry : FolderEntries(folder))
+        if (entry.rfind(name + ".tmp", 0) == 0)
+            temporaries.push_back(entry);
+    return temporaries;
+}
+
+TEST(AtomicFileWriter, TheNextSaveRemovesTheTemporariesOfKilledSaves)
+{
+    testsupport::TempFolder folder;
+    const fs::path path = folder / "flight.log";
+    WriteFileBytes(path, "old");
+    // Each save killed in turn: its start took away the temporary of the one before.
+    for (int i = 0; i < 3; ++i) {
+        SavingChild(path, Pattern(100000)).Kill();
+        EXPECT_EQ(TemporariesOf(folder.path(), "flight.log").size(), 1u);
+        EXPECT_EQ(FileBytes(path), "old");
+    }
+
+    // Files that only look alike, and those of other targets, are not ours to remove.
+    const std::vector<std::string> others = {"flight.log.tmp12-3.bak", "flight.log.tmpx-1", "flight.log.tmp12",
+                                             "flight.log.tmp-1", "flight.log.tmp12-", "flight.log.1",
+                                             "other.log.tmp12-3", "xflight.log.tmp12-3"};
+    for (const std::string& name : others)
+        WriteFileBytes(folder / name, "not ours");
+
+    Save(path, "new");
+    EXPECT_EQ(FileBytes(path), "new");
+    std::vector<std::string> expected = others;
+    expected.push_back("flight.log");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderEntries(folder.path()), expected);
+}
+
+TEST(AtomicFileWriter, ASaveStillRunningKeepsItsTemporary)
+{
+    testsupport::TempFolder folder;
+    const fs::path path = folder / "flight.log";
+    WriteFileBytes(path, "old");
+
+    // In another process.
+    SavingChild other(path, "the other's");
+    Save(path, "ours");
+    EXPECT_EQ(TemporariesOf(folder.path(), "flight.log").size(), 1u);
+    other.Commit();
+    EXPECT_EQ(FileBytes(path), "the other's");
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"flight.log"});
+
+    // In this one.
+    AtomicFileWriter first(path.string());
+    first.Write("first");
+    Save(path, "second");
+    first.Commit();
+    EXPECT_EQ(FileBytes(path), "first");
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"flight.log"});
+}
+
+}  // namespace
