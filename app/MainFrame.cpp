@@ -1,11 +1,11 @@
 #include "app/MainFrame.h"
 
 #include "app/QBRGSApp.h"
-#include "app/QBRGSDoc.h"
-#include "app/Resource.h"
 #include "config/SettingsTree.h"
 #include "core/CLocale.h"
 #include "core/StringConv.h"
+#include "document/QBRGSDoc.h"
+#include "document/Resource.h"
 #include "link/Commands.h"
 #include "panes/PaneRefresh.h"
 #include "panes/PropertiesWnd.h"

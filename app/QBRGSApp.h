@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/ObservableValue.h"
 #include "config/SettingsTree.h"
 #include "core/EventsLog.h"
 #include "core/PrecisionTimer.h"
+#include "document/ObservableValue.h"
 #include "link/ModemData.h"
 #include "link/Protocol.h"
 #include "link/RS232.h"

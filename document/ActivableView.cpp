@@ -1,5 +1,5 @@
-#include "app/ActivableView.h"
 #include "app/QBRGSApp.h"
+#include "document/ActivableView.h"
 
 namespace view {
 

@@ -1,4 +1,4 @@
-#include "app/QBRGSDoc.h"
+#include "document/QBRGSDoc.h"
 
 #include "app/MainFrame.h"
 #include "app/QBRGSApp.h"

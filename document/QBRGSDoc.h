@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 #include "link/TelemetrySample.h"
 #include "platform/framework/Document.h"
 

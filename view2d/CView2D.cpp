@@ -1,10 +1,10 @@
 #include "view2d/CView2D.h"
 
-#include "app/DocumentPack.h"
-#include "app/MemDC.h"
 #include "app/QBRGSApp.h"
-#include "app/QBRGSDoc.h"
-#include "app/Resource.h"
+#include "document/DocumentPack.h"
+#include "document/QBRGSDoc.h"
+#include "document/Resource.h"
+#include "platform/gdi/MemDC.h"
 #include "view2d/DataBrowser.h"
 #include "view2d/TransformCache.h"
 

@@ -1,9 +1,9 @@
 #include "view3d/View3D.h"
 
 #include "app/QBRGSApp.h"
-#include "app/QBRGSDoc.h"
 #include "core/RecordSet.h"
 #include "core/StringConv.h"
+#include "document/QBRGSDoc.h"
 #include "platform/framework/Command.h"
 #include "platform/render/GlCanvas.h"
 #include "platform/render/GlDevice.h"
