@@ -357,6 +357,7 @@ void CMainFrame::OnToggleOnline()
     }
     document->SetOnline(true);
     onlineDocument = document;
+    onlineClosing = document->closing.connect([this, document] { ForgetOnlineDocument(document); });
 }
 
 void CMainFrame::OnUpdateToggleOnline(platform::CommandUi& ui)

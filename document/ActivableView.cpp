@@ -1,17 +1,18 @@
-#include "app/QBRGSApp.h"
 #include "document/ActivableView.h"
+
+#include "document/AppServices.h"
 
 namespace view {
 
 void ActivableView::ReportActivation(platform::View* self)
 {
-    theApp().activeView.Set(self);
+    appServices().activeView.Set(self);
 }
 
 void ActivableView::ReportDestruction(platform::View* self)
 {
-    if (theApp().activeView.Get() == self)
-        theApp().activeView.Set(nullptr);
+    if (appServices().activeView.Get() == self)
+        appServices().activeView.Set(nullptr);
 }
 
 } // namespace view
