@@ -1,7 +1,7 @@
 #include "app/AboutDlg.h"
 
 #include "app/QBRGSApp.h"
-#include "app/Resource.h"
+#include "document/Resource.h"
 #include "link/ModemData.h"
 
 #include <QDialogButtonBox>

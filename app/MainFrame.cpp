@@ -1,12 +1,12 @@
 #include "app/MainFrame.h"
 
 #include "app/QBRGSApp.h"
-#include "app/QBRGSDoc.h"
-#include "app/Resource.h"
 #include "config/SettingsTree.h"
 #include "core/AtomicFileWriter.h"
 #include "core/CLocale.h"
 #include "core/StringConv.h"
+#include "document/QBRGSDoc.h"
+#include "document/Resource.h"
 #include "link/Commands.h"
 #include "panes/PaneRefresh.h"
 #include "panes/PropertiesWnd.h"
@@ -360,6 +360,7 @@ void CMainFrame::OnToggleOnline()
     }
     document->SetOnline(true);
     onlineDocument = document;
+    onlineClosing = document->closing.connect([this, document] { ForgetOnlineDocument(document); });
 }
 
 void CMainFrame::OnUpdateToggleOnline(platform::CommandUi& ui)

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <boost/signals2/connection.hpp>
+
 #include <atomic>
 #include <cstdint>
 #include <set>
@@ -59,7 +61,7 @@ public:
     // Online mode (command 32875).
     void OnToggleOnline();
     void OnUpdateToggleOnline(platform::CommandUi& ui);
-    // A closing document stops being the online one.
+    // A closing document stops being the online one (from its closing signal).
     void ForgetOnlineDocument(CQBRGSDoc* document);
     CQBRGSDoc* OnlineDocument() const { return onlineDocument; }
 
@@ -110,6 +112,7 @@ private:
     QDockWidget* readingsPane = nullptr;
     platform::PortWatcher* portWatcher = nullptr;
     CQBRGSDoc* onlineDocument = nullptr;
+    boost::signals2::scoped_connection onlineClosing;
     std::atomic<bool> notificationPending{false};
     std::int64_t lastRefreshTime = 0;
     std::set<int> seenFrameTypes;

@@ -1,7 +1,6 @@
 #include "app/MainFrame.h"
 
 #include "app/QBRGSApp.h"
-#include "app/Resource.h"
 #include "dialogs/AltitudeDlg.h"
 #include "dialogs/AnalogDlg.h"
 #include "dialogs/IMUDlg.h"
@@ -11,6 +10,7 @@
 #include "dialogs/RC_CalibDlg.h"
 #include "dialogs/TempCalDlg.h"
 #include "dialogs/TelemetryDlg.h"
+#include "document/Resource.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "app/MainFrame.h"
 
 #include "app/QBRGSApp.h"
-#include "app/Resource.h"
 #include "dialogs/AerocommDlg.h"
 #include "dialogs/AntennaTestDlg.h"
 #include "dialogs/ComPortSetupDlg.h"
@@ -13,6 +12,7 @@
 #include "dialogs/PropertiesPanelConfigDlg.h"
 #include "dialogs/TimeSlotDlg.h"
 #include "dialogs/VoiceMessagesDlg.h"
+#include "document/Resource.h"
 #include "view2d/TransformCache.h"
 
 void CMainFrame::RegisterLinkToolCommands()

@@ -2,13 +2,13 @@
 
 #include "app/AboutDlg.h"
 #include "app/ChildFrame.h"
+#include "app/ImportJkvLog.h"
 #include "app/MainFrame.h"
 #include "app/ShellRegistration.h"
-#include "app/QBRGSDoc.h"
-#include "app/Resource.h"
 #include "core/DebugStream.h"
 #include "core/StringConv.h"
-#include "importer/ImportJkvLog.h"
+#include "document/QBRGSDoc.h"
+#include "document/Resource.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/ui/UiServices.h"
@@ -24,24 +24,12 @@
 #include <cwchar>
 #include <exception>
 
-namespace {
-
-CQBRGSApp* currentApp = nullptr;
-
-} // namespace
-
-CQBRGSApp& theApp()
-{
-    return *currentApp;
-}
-
 CQBRGSApp::CQBRGSApp()
     : protocol(serialPort)
     , modemData(protocol)
     , fftCache(std::make_unique<fftw3::TransformCache>(settings))
     , docManager(std::make_unique<platform::DocManager>())
 {
-    currentApp = this;
     OnCommand(commandid::AppAbout, [this] { OnAppAbout(); });
     OnCommand(commandid::ImportJkv, [this] { OnImportJkvLog(); });
 }
@@ -56,8 +44,6 @@ CQBRGSApp::~CQBRGSApp()
     template3D.reset();
     docManager.reset();
     ReleaseGdalEventsLog(eventsLog);
-    if (currentApp == this)
-        currentApp = nullptr;
 }
 
 std::wstring CQBRGSApp::DateText(std::time_t now)

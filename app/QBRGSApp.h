@@ -1,9 +1,10 @@
 #pragma once
 
-#include "app/ObservableValue.h"
 #include "config/SettingsTree.h"
 #include "core/EventsLog.h"
 #include "core/PrecisionTimer.h"
+#include "document/AppServices.h"
+#include "document/ObservableValue.h"
 #include "link/ModemData.h"
 #include "link/Protocol.h"
 #include "link/RS232.h"
@@ -26,9 +27,9 @@ class DocTemplate;
 class View;
 }
 
-// The one application object: it owns the long-lived services the rest of the program
-// reaches through theApp(), runs start-up and shutdown, and handles the application-wide
-// commands (About, New, Open, Print Setup).
+// The one application object: it owns the long-lived services (the document, the views and
+// the panes reach theirs through appServices()), runs start-up and shutdown, and handles the
+// application-wide commands (About, New, Open, Print Setup).
 //
 // Built in main() after the QApplication (and by tests, one at a time); members are built
 // in the order below and destroyed in reverse, so the link is gone before the port, and
@@ -87,10 +88,8 @@ public:
     readings::PropertiesData readings;
 
 private:
+    AppServices services{eventsLog, *fftCache, activeView};
     std::unique_ptr<platform::DocManager> docManager;
     platform::DocTemplate* template2D = nullptr;  // owned by the document manager
     std::unique_ptr<CMainFrame> mainFrame;
 };
-
-// The application object in use; only valid while one exists.
-CQBRGSApp& theApp();

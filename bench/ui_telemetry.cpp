@@ -6,8 +6,8 @@
 
 #include "app/MainFrame.h"
 #include "app/QBRGSApp.h"
-#include "app/QBRGSDoc.h"
-#include "app/Resource.h"
+#include "document/QBRGSDoc.h"
+#include "document/Resource.h"
 #include "platform/framework/MdiChild.h"
 #include "tools/autopilot-sim/AutopilotSim.h"
 #include "tools/autopilot-sim/SimCommands.h"

@@ -337,21 +337,4 @@ JKVData ReadJKVFile(const std::wstring& path)
     return ReadJKVText(bytes);
 }
 
-std::array<int, 3> ParseDate(std::wstring_view text)
-{
-    std::array<int, 3> numbers = {0, 0, 0};
-    std::size_t i = 0;
-    for (int& number : numbers) {
-        while (i < text.size() && !(text[i] >= L'0' && text[i] <= L'9'))
-            ++i;
-        long long value = 0;
-        for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
-            value = std::min<long long>(value * 10 + (text[i] - L'0'), INT_MAX);
-        number = static_cast<int>(value);
-    }
-    if (numbers[0] < 32)
-        std::swap(numbers[0], numbers[2]);
-    return numbers;
-}
-
 } // namespace importer

@@ -1,7 +1,6 @@
 #include "importer/JKVViews.h"
 
 #include "importer/JKVData.h"
-#include "importer/JKVReader.h"
 
 #include <algorithm>
 #include <climits>
@@ -144,6 +143,23 @@ JKVBaseView* FindViewById(JKVBaseView& root, int id)
             pending.push_back(child->get());
     }
     return nullptr;
+}
+
+std::array<int, 3> ParseDate(std::wstring_view text)
+{
+    std::array<int, 3> numbers = {0, 0, 0};
+    std::size_t i = 0;
+    for (int& number : numbers) {
+        while (i < text.size() && !(text[i] >= L'0' && text[i] <= L'9'))
+            ++i;
+        long long value = 0;
+        for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
+            value = std::min<long long>(value * 10 + (text[i] - L'0'), INT_MAX);
+        number = static_cast<int>(value);
+    }
+    if (numbers[0] < 32)
+        std::swap(numbers[0], numbers[2]);
+    return numbers;
 }
 
 void ApplyMetadataLine(std::wstring_view text, JKVBaseView& node, ViewIds& ids)

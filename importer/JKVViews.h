@@ -83,6 +83,10 @@ void BuildViewTree(JKVData& data);
 // The first node with that id, a node before its children; null when there is none.
 JKVBaseView* FindViewById(JKVBaseView& root, int id);
 
+// (year, month, day) from the first three digit groups of a "[date]" text; day.month.year
+// and year-month-day both work (a first number below 32 is taken as the day).
+std::array<int, 3> ParseDate(std::wstring_view text);
+
 // One "@" line without its '@': "[view id]", "[model]", "[date]", "[label]" or more of the
 // description.
 void ApplyMetadataLine(std::wstring_view text, JKVBaseView& node, ViewIds& ids);

@@ -1,9 +1,9 @@
 #include "panes/CursorReadings.h"
 
-#include "app/DocumentPack.h"
 #include "core/CLocale.h"
 #include "core/Missing.h"
 #include "core/RecordSet.h"
+#include "document/DocumentPack.h"
 #include "panes/DisplayItem.h"
 
 #include <cmath>

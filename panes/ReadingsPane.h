@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ObservableValue.h"
+#include "document/ObservableValue.h"
 
 #include <QWidget>
 

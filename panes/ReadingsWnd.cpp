@@ -1,8 +1,8 @@
 #include "panes/ReadingsWnd.h"
 
-#include "app/MemDC.h"
-#include "app/QBRGSDoc.h"
+#include "document/QBRGSDoc.h"
 #include "panes/CursorReadings.h"
+#include "platform/gdi/MemDC.h"
 #include "view2d/CView2D.h"
 
 #include <QContextMenuEvent>

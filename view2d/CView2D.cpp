@@ -1,10 +1,10 @@
 #include "view2d/CView2D.h"
 
-#include "app/DocumentPack.h"
-#include "app/MemDC.h"
-#include "app/QBRGSApp.h"
-#include "app/QBRGSDoc.h"
-#include "app/Resource.h"
+#include "document/AppServices.h"
+#include "document/DocumentPack.h"
+#include "document/QBRGSDoc.h"
+#include "document/Resource.h"
+#include "platform/gdi/MemDC.h"
 #include "view2d/DataBrowser.h"
 #include "view2d/TransformCache.h"
 
@@ -111,7 +111,7 @@ void CView2D::paint(QPainter& painter, QSize size)
         return;
     }
     const DocumentPack& pack = *document->pack();
-    PlotRenderer renderer(*pack.recordSet, state_, style_, *theApp().fftCache, timeUnit_);
+    PlotRenderer renderer(*pack.recordSet, state_, style_, appServices().fftCache, timeUnit_);
     renderer.Paint(painter, layout_, pack.cursor1.Get(), pack.cursor2.Get());
 }
 
@@ -401,7 +401,7 @@ void CView2D::OnVariables()
     // No live redraw while the layout is being edited.
     const auto lock = document->LockRefresh();
     CDataBrowser browser(*document->pack()->recordSet, layout_, state_.timeWindow.start, state_.timeWindow.stop,
-                         theApp().eventsLog, this);
+                         appServices().eventsLog, this);
     if (browser.DoModal() != platform::Dialog::IdOk)
         return;
     SetLayout(browser.layout);

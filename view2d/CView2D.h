@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ActivableView.h"
-#include "app/ObservableValue.h"
+#include "document/ActivableView.h"
+#include "document/ObservableValue.h"
 #include "platform/framework/View.h"
 #include "view2d/DrawTreeNode.h"
 #include "view2d/PlotRenderer.h"

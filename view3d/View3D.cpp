@@ -1,9 +1,9 @@
 #include "view3d/View3D.h"
 
-#include "app/QBRGSApp.h"
-#include "app/QBRGSDoc.h"
 #include "core/RecordSet.h"
 #include "core/StringConv.h"
+#include "document/AppServices.h"
+#include "document/QBRGSDoc.h"
 #include "platform/framework/Command.h"
 #include "platform/render/GlCanvas.h"
 #include "platform/render/GlDevice.h"
@@ -124,7 +124,7 @@ void View3D::OnInitialUpdate()
         pack = document->pack();
     if (!pack)
         return;
-    terrain.eventsLog = &theApp().eventsLog;
+    terrain.eventsLog = &appServices().eventsLog;
     SelectDefaultVariables();
     initialised = true;
     RebuildScene();

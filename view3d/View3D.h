@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ActivableView.h"
+#include "document/ActivableView.h"
 #include "platform/framework/View.h"
 #include "view3d/Aeroplane.h"
 #include "view3d/Camera.h"

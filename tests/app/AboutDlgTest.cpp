@@ -1,6 +1,6 @@
 #include "app/AboutDlg.h"
 #include "app/QBRGSApp.h"
-#include "app/Resource.h"
+#include "document/Resource.h"
 #include "tests/app/TestApplication.h"
 
 #include <QLabel>

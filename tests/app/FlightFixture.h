@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/QBRGSApp.h"
-#include "app/QBRGSDoc.h"
+#include "document/QBRGSDoc.h"
 #include "tools/autopilot-sim/SimTelemetry.h"
 #include "view2d/DrawTreeNode.h"
 

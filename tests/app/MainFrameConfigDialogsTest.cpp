@@ -1,6 +1,6 @@
 #include "app/MainFrame.h"
 #include "app/QBRGSApp.h"
-#include "app/Resource.h"
+#include "document/Resource.h"
 #include "platform/framework/Command.h"
 #include "tests/app/TestApplication.h"
 

@@ -1,6 +1,6 @@
 #include "app/MainFrame.h"
 #include "app/QBRGSApp.h"
-#include "app/QBRGSDoc.h"
+#include "document/QBRGSDoc.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/MdiChild.h"
 #include "tests/app/TestApplication.h"

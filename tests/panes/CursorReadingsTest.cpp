@@ -1,6 +1,6 @@
-#include "app/DocumentPack.h"
 #include "core/Missing.h"
 #include "core/RecordSet.h"
+#include "document/DocumentPack.h"
 #include "panes/CursorReadings.h"
 #include "panes/DisplayItem.h"
 

@@ -1,7 +1,7 @@
 #include "app/QBRGSApp.h"
-#include "app/QBRGSDoc.h"
 #include "core/RecordSet.h"
 #include "core/StringConv.h"
+#include "document/QBRGSDoc.h"
 #include "platform/framework/Command.h"
 #include "tests/core/RecordSetBuilder.h"
 #include "tests/support/QtTestApp.h"

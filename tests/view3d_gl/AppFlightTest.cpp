@@ -4,9 +4,9 @@
 
 #include "app/MainFrame.h"
 #include "app/QBRGSApp.h"
-#include "app/Resource.h"
 #include "core/CLocale.h"
 #include "core/RecordSet.h"
+#include "document/Resource.h"
 #include "platform/framework/Command.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/MdiChild.h"

@@ -2,8 +2,8 @@
 // switches itself to the X11 platform; without a display every test is skipped.
 
 #include "app/QBRGSApp.h"
-#include "app/QBRGSDoc.h"
 #include "core/RecordSet.h"
+#include "document/QBRGSDoc.h"
 #include "platform/framework/Command.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScriptedUiServices.h"

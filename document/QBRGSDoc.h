@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 #include "link/TelemetrySample.h"
 #include "platform/framework/Document.h"
 
@@ -57,11 +57,11 @@ public:
     boost::shared_ptr<RefreshLocker> LockRefresh();
 
     // Fires as the document begins to close, before its frames go: whoever keeps a pointer to
-    // it (the readings pane) lets go here.
+    // it lets go here (the readings pane; the main frame, whose online document goes offline).
     boost::signals2::signal<void()> closing;
 
     bool OnNewDocument() override;
-    // Takes the document offline first (the main frame forgets it).
+    // Fires closing first (the main frame takes its online document offline there).
     void OnCloseDocument() override;
     // Loads or saves the ".log" file at the archive's path; failures go to the events log
     // and throw, and the framework shows them.

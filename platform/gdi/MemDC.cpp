@@ -1,4 +1,4 @@
-#include "app/MemDC.h"
+#include "platform/gdi/MemDC.h"
 
 #include <QPagedPaintDevice>
 #include <QPaintEngine>

@@ -1,8 +1,8 @@
-#include "app/QBRGSDoc.h"
+#include "document/QBRGSDoc.h"
 
-#include "app/MainFrame.h"
-#include "app/QBRGSApp.h"
 #include "core/ArchiveException.h"
+#include "core/EventsLog.h"
+#include "document/AppServices.h"
 
 CQBRGSDoc::RefreshLocker::RefreshLocker(CQBRGSDoc& document)
     : document(document)
@@ -118,8 +118,6 @@ bool CQBRGSDoc::OnNewDocument()
 void CQBRGSDoc::OnCloseDocument()
 {
     closing();
-    if (CMainFrame* frame = theApp().MainFrame())
-        frame->ForgetOnlineDocument(this);
     platform::Document::OnCloseDocument();
 }
 
@@ -128,11 +126,11 @@ void CQBRGSDoc::Serialize(platform::Archive& archive)
     logger::RecordSet& set = *pack_->recordSet;
     const std::wstring path = archive.path().toStdWString();
     if (archive.IsStoring()) {
-        set.Save(path, theApp().eventsLog);
+        set.Save(path, appServices().eventsLog);
         return;
     }
     try {
-        set.Load(path, theApp().eventsLog);
+        set.Load(path, appServices().eventsLog);
     } catch (const logger::ArchiveException& e) {
         // The framework tells a damaged or foreign file from one it could not read.
         throw platform::ArchiveException(e.cause == logger::ArchiveException::badSchema

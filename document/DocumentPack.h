@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ObservableValue.h"
 #include "core/RecordSet.h"
+#include "document/ObservableValue.h"
 
 #include <boost/shared_ptr.hpp>
 

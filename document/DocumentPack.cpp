@@ -1,4 +1,4 @@
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 
 DocumentPack::DocumentPack()
     : recordSet(new logger::RecordSet)

@@ -1,4 +1,4 @@
-#include "app/ObservableValue.h"
+#include "document/ObservableValue.h"
 
 #include <gtest/gtest.h>
 

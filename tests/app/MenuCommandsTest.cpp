@@ -1,7 +1,7 @@
 #include "app/MainFrame.h"
 #include "app/QBRGSApp.h"
-#include "app/Resource.h"
 #include "config/SettingsTree.h"
+#include "document/Resource.h"
 #include "view2d/TransformCache.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/support/QtTestApp.h"

@@ -1,9 +1,9 @@
-#include "importer/ImportJkvLog.h"
+#include "app/ImportJkvLog.h"
 
 #include "app/MainFrame.h"
 #include "app/QBRGSApp.h"
-#include "app/QBRGSDoc.h"
 #include "core/StringConv.h"
+#include "document/QBRGSDoc.h"
 #include "importer/JKVImportSelector.h"
 #include "importer/JKVReader.h"
 #include "importer/JKVRecordSet.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ValueEvent.h"
+#include "document/ValueEvent.h"
 
 #include <boost/signals2/signal.hpp>
 

@@ -1,4 +1,4 @@
-#include "app/QBRGSDoc.h"
+#include "document/QBRGSDoc.h"
 #include "platform/framework/View.h"
 #include "tests/support/QtTestApp.h"
 

@@ -1,4 +1,4 @@
-#include "app/MemDC.h"
+#include "platform/gdi/MemDC.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempConfigHome.h"
 
