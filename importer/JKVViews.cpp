@@ -237,7 +237,8 @@ void BuildViewTree(JKVData& data)
     auto root = std::make_shared<JKVAllView>(ids.Take(), sampleCount);
     TreeIndex index;
     // The node made last takes the metadata lines that follow it, so its id is entered in the
-    // index only when the next node is made (no search can come before that).
+    // index only as the next node is made, before that node's parent is searched for (no
+    // search comes at any other time).
     JKVBaseView* current = root.get();
     std::size_t currentPlace = index.Place(*root, TreeIndex::none);
     JKVSessionView* session = nullptr;
