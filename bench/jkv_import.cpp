@@ -1,6 +1,6 @@
 // The JKV import on large inputs: reading a long format 2 log with sessions and views, the
-// record set of all its samples, and a file of deeply nested views (the tree walks must stay
-// linear).
+// record set of all its samples, and files of deeply nested views and of views that repeat
+// one id (the tree must build in near-linear time).
 
 #include <string>
 
@@ -37,6 +37,16 @@ std::string DeepViews(int depth)
     return text;
 }
 
+// Views under the root that all take id 7, each followed by a view that names 7 as its
+// parent: every parent search meets many nodes of that id.
+std::string RepeatedIds(int views)
+{
+    std::string text = "Nr\tTime\n10:00:00.00\t1\n";
+    for (int i = 0; i < views / 2; ++i)
+        text += "#view start=0 count=1 parent=-1\n@[view id] 7\n#view start=0 count=1 parent=7\n";
+    return text;
+}
+
 void ReadLongLog(benchmark::State& state)
 {
     const std::string text = LongLog(static_cast<int>(state.range(0)));
@@ -63,6 +73,15 @@ void DeeplyNestedViews(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(DeeplyNestedViews)->Arg(25000)->Arg(50000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond);
+
+void RepeatedViewIds(benchmark::State& state)
+{
+    const std::string text = RepeatedIds(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(importer::ReadJKVText(text));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(RepeatedViewIds)->Arg(16384)->Arg(32768)->Arg(65536)->Complexity()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

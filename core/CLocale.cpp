@@ -139,6 +139,14 @@ std::optional<double> ParseDouble(std::string_view text, Trailing trailing)
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 
+std::optional<float> ParseFloat(std::string_view text, Trailing trailing)
+{
+    const auto [ok, value] = ParseWith(text, trailing, [](const char* begin, char** end) {
+        return strtof_l(begin, end, CLocaleHandle());
+    });
+    return ok ? std::optional<float>(value) : std::nullopt;
+}
+
 std::optional<int> ParseInt(std::string_view text, Trailing trailing)
 {
     const auto [ok, value] = ParseWith(text, trailing, [](const char* begin, char** end) {

@@ -31,6 +31,10 @@ enum class Trailing {
 // nothing when no number starts the text or, with Trailing::Reject, when anything follows it.
 std::optional<double> ParseDouble(std::string_view text, Trailing trailing = Trailing::Reject);
 
+// The same as a float read directly (strtof), for texts that C code scans with "%g" into a
+// float: no rounding through a double, so a text within half a unit of FLT_MAX stays finite.
+std::optional<float> ParseFloat(std::string_view text, Trailing trailing = Trailing::Reject);
+
 // Decimal integer; also nothing when the value does not fit an int.
 std::optional<int> ParseInt(std::string_view text, Trailing trailing = Trailing::Reject);
 

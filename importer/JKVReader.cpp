@@ -6,9 +6,7 @@
 #include "importer/VarioEstimator.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <climits>
-#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -76,11 +74,19 @@ public:
         return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
     }
 
-    // "%x" or "%<width>x"; only the low bits matter to the callers.
+    // "%x" or "%<width>x" as the C library scans it: a sign and a "0x" prefix may come first
+    // (the width counts them), a minus negates in unsigned arithmetic, and a "0x" without
+    // digits reads 0. Only the low bits matter to the callers.
     std::optional<std::uint64_t> Hex(std::size_t width = SIZE_MAX) const
     {
         std::size_t i = FirstNonBlank();
         const std::size_t limit = width == SIZE_MAX ? text_.size() : std::min(text_.size(), i + width);
+        bool negative = false;
+        if (i < limit && (text_[i] == L'+' || text_[i] == L'-'))
+            negative = text_[i++] == L'-';
+        const bool prefix = i + 1 < limit && text_[i] == L'0' && (text_[i + 1] == L'x' || text_[i + 1] == L'X');
+        if (prefix)
+            i += 2;
         std::uint64_t value = 0;
         const std::size_t digits = i;
         for (; i < limit; ++i) {
@@ -89,23 +95,19 @@ public:
                 break;
             value = value * 16 + static_cast<std::uint64_t>(digit);
         }
-        if (i == digits)
+        if (i == digits && !prefix)
             return std::nullopt;
-        return value;
+        return negative ? 0 - value : value;
     }
 
-    // "%g" into a float in the C locale; out of the float range gives an infinity, as strtof.
+    // "%g" into a float, as strtof reads it in the C locale (out of the float range gives an
+    // infinity).
     std::optional<float> Real() const
     {
         std::string number;
         for (std::size_t i = FirstNonBlank(); i < text_.size() && text_[i] > L' ' && text_[i] < 0x7f; ++i)
             number += static_cast<char>(text_[i]);
-        const std::optional<double> value = clocale::ParseDouble(number, clocale::Trailing::Allow);
-        if (!value)
-            return std::nullopt;
-        if (std::isfinite(*value) && std::fabs(*value) > FLT_MAX)
-            return *value > 0 ? INFINITY : -INFINITY;
-        return static_cast<float>(*value);
+        return clocale::ParseFloat(number, clocale::Trailing::Allow);
     }
 
 private:
@@ -160,7 +162,8 @@ void AssignLow(Int& field, std::optional<int> value)
 
 class Parser {
 public:
-    explicit Parser(JKVData& data) : data_(data) {}
+    // Until a line supplies them, a format 1 file's flags keep every channel.
+    explicit Parser(JKVData& data) : data_(data) { state_.flags = 0xff; }
 
     void ParseFormat1Line(std::wstring line)
     {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 namespace importer {
 namespace {
@@ -29,30 +31,94 @@ std::wstring_view After(std::wstring_view text, std::size_t length)
     return text.size() > length ? text.substr(length) : std::wstring_view();
 }
 
-// The nodes by id, so a file of many views is not searched once per view. Ids are unique
-// unless "[view id]" lines repeat one; only then is the tree searched in order.
-class IdIndex {
+// Finds a view's parent by id without walking the tree. Each id keeps the node that comes
+// first in pre-order among those that have it, the node FindViewById would find. Nodes never
+// move and children are only appended, so which of two nodes comes first never changes: a
+// node is compared once, when its id is final, with the first one of its id so far. The
+// comparison climbs from both nodes to where their paths part, on jump pointers (each node
+// keeps its parent and one ancestor further up, so that any ancestor is O(log n) steps away),
+// and a file of any shape, repeated ids and deep nesting included, builds in O(n log n).
+class TreeIndex {
 public:
-    void Add(JKVBaseView& node) { nodes_.emplace(node.id, &node); }
+    static constexpr std::size_t none = SIZE_MAX;
+    static constexpr std::size_t root = 0;
 
-    void Remove(JKVBaseView& node)
+    // Places the root (parent none) or a new last child of parent; returns its place.
+    std::size_t Place(JKVBaseView& node, std::size_t parent)
     {
-        auto [first, last] = nodes_.equal_range(node.id);
-        for (auto it = first; it != last; ++it)
-            if (it->second == &node)
-                return void(nodes_.erase(it));
+        Entry entry{&node, root, root, 0, 0, 0};
+        if (parent != none) {
+            Entry& above = places_[parent];
+            const Entry& jump = places_[above.jump];
+            entry.parent = parent;
+            entry.jump = above.depth - jump.depth == jump.depth - places_[jump.jump].depth ? jump.jump : parent;
+            entry.depth = above.depth + 1;
+            entry.childIndex = above.childCount++;
+        }
+        places_.push_back(entry);
+        return places_.size() - 1;
     }
 
-    JKVBaseView* Find(JKVBaseView& root, int id) const
+    // Makes the node at place found by its id from now on; for each node once, when no
+    // metadata line can change its id any more.
+    void Enter(std::size_t place)
     {
-        auto [first, last] = nodes_.equal_range(id);
-        if (first == last)
-            return nullptr;
-        return std::next(first) == last ? first->second : FindViewById(root, id);
+        const auto [first, added] = firstById_.try_emplace(places_[place].node->id, place);
+        if (!added && Before(place, first->second))
+            first->second = place;
     }
+
+    // The place of the first node in pre-order with that id, or none.
+    std::size_t Find(int id) const
+    {
+        const auto found = firstById_.find(id);
+        return found == firstById_.end() ? none : found->second;
+    }
+
+    JKVBaseView& Node(std::size_t place) const { return *places_[place].node; }
 
 private:
-    std::unordered_multimap<int, JKVBaseView*> nodes_;
+    struct Entry {
+        JKVBaseView* node;
+        std::size_t parent;  // the root is its own parent and jump
+        std::size_t jump;
+        std::size_t depth;
+        std::size_t childIndex;  // among its parent's children
+        std::size_t childCount;
+    };
+
+    std::size_t AncestorAt(std::size_t place, std::size_t depth) const
+    {
+        while (places_[place].depth > depth)
+            place = places_[places_[place].jump].depth >= depth ? places_[place].jump : places_[place].parent;
+        return place;
+    }
+
+    // True when a comes before b in pre-order: an ancestor before its descendants, else the
+    // order of the two children of their lowest common ancestor on the way to them.
+    bool Before(std::size_t a, std::size_t b) const
+    {
+        const std::size_t depthA = places_[a].depth;
+        const std::size_t depthB = places_[b].depth;
+        a = AncestorAt(a, std::min(depthA, depthB));
+        b = AncestorAt(b, std::min(depthA, depthB));
+        if (a == b)
+            return depthA < depthB;
+        // Equal depths give equal jump depths, so both climb alike.
+        while (places_[a].parent != places_[b].parent) {
+            if (places_[a].jump != places_[b].jump) {
+                a = places_[a].jump;
+                b = places_[b].jump;
+            } else {
+                a = places_[a].parent;
+                b = places_[b].parent;
+            }
+        }
+        return places_[a].childIndex < places_[b].childIndex;
+    }
+
+    std::vector<Entry> places_;
+    std::unordered_map<int, std::size_t> firstById_;
 };
 
 } // namespace
@@ -185,19 +251,23 @@ void BuildViewTree(JKVData& data)
     ViewIds ids;
     const int sampleCount = static_cast<int>(std::min<std::size_t>(data.samples.size(), INT_MAX));
     auto root = std::make_shared<JKVAllView>(ids.Take(), sampleCount);
-    IdIndex index;
-    index.Add(*root);
+    TreeIndex index;
+    // The node made last takes the metadata lines that follow it, so its id is entered in the
+    // index only as the next node is made, before that node's parent is searched for (no
+    // search comes at any other time).
     JKVBaseView* current = root.get();
+    std::size_t currentPlace = index.Place(*root, TreeIndex::none);
     JKVSessionView* session = nullptr;
 
     for (const JKVMarker& marker : data.markers) {
         switch (marker.type) {
         case JKVMarker::sessionHeader:
             if (!session || session->number != static_cast<unsigned>(marker.value1)) {
+                index.Enter(currentPlace);
                 auto next = std::make_shared<JKVSessionView>(ids.Take(), static_cast<unsigned>(marker.value1),
                                                              marker.sampleIndex);
                 root->AddChild(next);
-                index.Add(*next);
+                currentPlace = index.Place(*next, TreeIndex::root);
                 if (session)
                     session->count = next->start - session->start;
                 session = next.get();
@@ -205,19 +275,19 @@ void BuildViewTree(JKVData& data)
             }
             break;
         case JKVMarker::viewDefinition: {
-            JKVBaseView* parent = index.Find(*root, marker.value3);
+            index.Enter(currentPlace);
+            const std::size_t found = index.Find(marker.value3);
+            const std::size_t parent = found == TreeIndex::none ? TreeIndex::root : found;
             const int start = std::clamp(marker.value1, 0, sampleCount);
             const int count = std::clamp(marker.value2, 0, sampleCount - start);
             auto view = std::make_shared<JKVView>(ids.Take(), start, count);
-            (parent ? parent : root.get())->AddChild(view);
-            index.Add(*view);
+            index.Node(parent).AddChild(view);
+            currentPlace = index.Place(*view, parent);
             current = view.get();
             break;
         }
         case JKVMarker::metadata:
-            index.Remove(*current);
             ApplyMetadataLine(std::wstring_view(marker.label).substr(1), *current, ids);
-            index.Add(*current);
             break;
         default:
             break;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -95,6 +97,15 @@ TEST_F(CLocaleTest, ParsesDecimalPointTextOnly)
     // The view's end bounds the number even when more digits follow in memory.
     const std::string_view view = std::string_view("1.25999").substr(0, 4);
     EXPECT_EQ(clocale::ParseDouble(view), 1.25);
+}
+
+TEST_F(CLocaleTest, ParsesFloatsWithoutRoundingThroughADouble)
+{
+    EXPECT_EQ(clocale::ParseFloat("3.4028235e38"), FLT_MAX);
+    EXPECT_EQ(clocale::ParseFloat("1.00000005960464477550"), std::nextafter(1.0f, 2.0f));
+    EXPECT_EQ(clocale::ParseFloat("2.5"), 2.5f);
+    EXPECT_EQ(clocale::ParseFloat("1,5"), std::nullopt);
+    EXPECT_EQ(clocale::ParseFloat("1,5", Trailing::Allow), 1.0f);
 }
 
 TEST_F(CLocaleTest, ParsesIntegersWithinIntRange)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <climits>
 #include <clocale>
 #include <cmath>
@@ -103,6 +104,56 @@ TEST(JKVReader, TruncatedOrEmptyFieldsKeepTheirEarlierValues)
     const JKVSample& empty = data.samples[2];
     EXPECT_FLOAT_EQ(empty.Alti, 101.0f) << "an empty field does not take the next field's value";
     EXPECT_FLOAT_EQ(empty.Temp1, 22.0f);
+}
+
+TEST(JKVReader, HexFieldsScanAsTheCLibraryDoes)
+{
+    // Format 1: flags "%x" and id "%4x"; format 2 session headers: id "%6x" and flags "%4x".
+    // The expected values are what glibc's sscanf gives for the same fields.
+    const std::string format1 = "Flags\tId\t  Time\n";
+    const std::string times = "\t12:00:00.00\t12.5\n";
+    struct Case {
+        std::string text;
+        int flags;
+        int id;
+    } cases[] = {
+        {format1 + "\t0001" + times, 0xFF, 1},  // flags that cannot be read keep every channel
+        {format1 + "zz\t0001" + times, 0xFF, 1},
+        {format1 + "0x1F\t0x1F" + times, 0x1F, 0x1F},
+        {format1 + "0X1f\t0X1f" + times, 0x1F, 0x1F},
+        {format1 + "+1F\t+001F" + times, 0x1F, 0x1},    // the sign counts in the width
+        {format1 + "-1F\t-1" + times, 0xE1, 0xFFFF},    // negated in unsigned arithmetic
+        {format1 + "-0x1F\t-0x1F" + times, 0xE1, 0xFFFF},  // "%4x" stops after "-0x1"
+        {format1 + "0x\t0xg" + times, 0x00, 0},        // a prefix without digits reads 0
+        {format1 + "1F\t12345" + times, 0x1F, 0x1234},
+        {format2Header + "#session id=0xAB12 flags=0x1F period=200 nr=1\n" + "10:00:00.00\t12.5\n", 0x1F, 0xAB12},
+        {format2Header + "#session id=-1 flags=-0x1 period=200 nr=1\n" + "10:00:00.00\t12.5\n", 0xFF, 0xFFFF},
+    };
+    for (const Case& c : cases) {
+        const auto data = ReadJKVText(c.text);
+        ASSERT_EQ(data.samples.size(), 1u) << c.text;
+        EXPECT_EQ(int{data.samples[0].flags}, c.flags) << c.text;
+        EXPECT_EQ(data.samples[0].id, c.id) << c.text;
+    }
+}
+
+TEST(JKVReader, RealFieldsReadAsFloatsDirectly)
+{
+    struct Case {
+        const char* field;
+        float value;
+    } cases[] = {
+        {"3.4028235e38", FLT_MAX},  // within half a unit of the largest float
+        {"-3.4028235e38", -FLT_MAX},
+        {"3.4028236e38", INFINITY},
+        {"1.00000005960464477550", std::nextafter(1.0f, 2.0f)},  // just above a tie: no rounding through a double
+        {"12,5", 12.5f},
+    };
+    for (const Case& c : cases) {
+        const auto data = ReadJKVText(format2Header + "10:00:00.00\t" + c.field + "\n");
+        ASSERT_EQ(data.samples.size(), 1u) << c.field;
+        EXPECT_EQ(data.samples[0].Vin, c.value) << c.field;
+    }
 }
 
 TEST(JKVReader, ImperialFilesAreConvertedToMetric)

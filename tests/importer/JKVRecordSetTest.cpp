@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,6 +45,10 @@ TEST(JKVRecordSet, FlagsChooseTheVariablesInTheirFixedOrder)
     EXPECT_DOUBLE_EQ(Value(*set, 1, "Local time"), 43200.2);
     EXPECT_DOUBLE_EQ(Value(*set, 1, "Alti"), 101.0);
     EXPECT_DOUBLE_EQ(Value(*set, 1, "SerIn2"), 1600.0);
+    EXPECT_EQ(set->GetTimeRange(), std::make_pair(43200.0, 43200.2));
+    const auto altiStats = set->GetScalarStats(set->GetVariableIndex("Alti"));
+    EXPECT_EQ(altiStats->count, 1) << "statistics count the records that have the variable";
+    EXPECT_DOUBLE_EQ(altiStats->max, 101.0);
 }
 
 TEST(JKVRecordSet, StepsBackAndLongGapsBecomeSixtySeconds)

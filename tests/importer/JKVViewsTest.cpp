@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
+#include <random>
 #include <string>
 
 using importer::JKVBaseView;
+using importer::JKVMarker;
 using importer::ReadJKVText;
 
 namespace {
@@ -24,6 +27,48 @@ std::string Samples(int count)
 std::string Session(int number)
 {
     return "#session id=0001 flags=00FF period=200 nr=" + std::to_string(number) + "\n";
+}
+
+// The tree the markers describe, each parent searched for in the tree as it stands then:
+// the walk that the tree builder's index must agree with. For files whose views lie inside
+// their samples.
+std::shared_ptr<JKVBaseView> SearchedTree(const importer::JKVData& data)
+{
+    importer::ViewIds ids;
+    const int samples = static_cast<int>(data.samples.size());
+    std::shared_ptr<JKVBaseView> root = std::make_shared<importer::JKVAllView>(ids.Take(), samples);
+    JKVBaseView* current = root.get();
+    importer::JKVSessionView* session = nullptr;
+    for (const JKVMarker& marker : data.markers) {
+        const auto number = static_cast<unsigned>(marker.value1);
+        if (marker.type == JKVMarker::sessionHeader && (!session || session->number != number)) {
+            auto next = std::make_shared<importer::JKVSessionView>(ids.Take(), number, marker.sampleIndex);
+            root->AddChild(next);
+            if (session)
+                session->count = next->start - session->start;
+            session = next.get();
+            current = session;
+        } else if (marker.type == JKVMarker::viewDefinition) {
+            JKVBaseView* parent = importer::FindViewById(*root, marker.value3);
+            auto view = std::make_shared<importer::JKVView>(ids.Take(), marker.value1, marker.value2);
+            (parent ? parent : root.get())->AddChild(view);
+            current = view.get();
+        } else if (marker.type == JKVMarker::metadata) {
+            importer::ApplyMetadataLine(std::wstring_view(marker.label).substr(1), *current, ids);
+        }
+    }
+    if (session)
+        session->count = samples - session->start;
+    return root;
+}
+
+// Each node as id, display text and its children in brackets.
+std::wstring Shape(const JKVBaseView& node)
+{
+    std::wstring text = std::to_wstring(node.id) + L":" + node.GetDisplayText() + L"[";
+    for (const auto& child : node.children)
+        text += Shape(*child) + L",";
+    return text + L"]";
 }
 
 } // namespace
@@ -149,4 +194,56 @@ TEST(JKVViewTree, DeeplyNestedViewsAreBuiltSearchedAndFreedWithoutRecursion)
     EXPECT_TRUE(deepest->children.empty());
     EXPECT_EQ(deepest->parent.lock()->id, depth - 1);
     data.root.reset();
+}
+
+TEST(JKVViewTree, ARepeatedIdNamesTheFirstNodeInTreeOrder)
+{
+    // "A" under session 2 takes id 9 before "B" under session 1 does; B comes first in the
+    // tree, so B is the parent of "C".
+    const auto data = ReadJKVText(header + Samples(5) + Session(1) + Session(2) + "#view start=0 count=1 parent=2\n" +
+                                  "@[label]A\n" + "@[view id] 9\n" + "#view start=0 count=2 parent=1\n" +
+                                  "@[label]B\n" + "@[view id] 9\n" + "#view start=0 count=3 parent=9\n" +
+                                  "@[label]C\n");
+    const auto& b = *data.root->children.at(0)->children.at(0);
+    const auto& a = *data.root->children.at(1)->children.at(0);
+    EXPECT_EQ(a.GetDisplayText(), L"A");
+    EXPECT_TRUE(a.children.empty());
+    EXPECT_EQ(b.GetDisplayText(), L"B");
+    ASSERT_EQ(b.children.size(), 1u);
+    EXPECT_EQ(b.children[0]->GetDisplayText(), L"C");
+}
+
+TEST(JKVViewTree, RepeatedIdsGiveTheTreeOfASearchInTreeOrder)
+{
+    // Random files of sessions, views and "[view id]" lines from a few ids, so that ids repeat
+    // and views hang anywhere: the tree built must be the one a search of the tree as it
+    // stood at each "#view" line gives.
+    std::mt19937 random(17);
+    const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int file = 0; file < 300; ++file) {
+        std::string text = header + Samples(10);
+        for (int line = 0; line < 80; ++line) {
+            switch (pick(0, 5)) {
+            case 0:
+                text += Session(pick(1, 4));
+                break;
+            case 1:
+            case 2: {
+                const int start = pick(0, 10);
+                text += "#view start=" + std::to_string(start) + " count=" + std::to_string(pick(0, 10 - start)) +
+                        " parent=" + std::to_string(pick(-1, 9)) + "\n";
+                break;
+            }
+            case 3:
+            case 4:
+                text += "@[view id] " + std::to_string(pick(0, 9)) + "\n";
+                break;
+            default:
+                text += "@[label]" + std::to_string(line) + "\n";
+                break;
+            }
+        }
+        const auto data = ReadJKVText(text);
+        ASSERT_EQ(Shape(*data.root), Shape(*SearchedTree(data))) << text;
+    }
 }
