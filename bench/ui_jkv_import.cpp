@@ -5,7 +5,7 @@
 // the reading.
 
 #include "app/QBRGSApp.h"
-#include "app/Resource.h"
+#include "document/Resource.h"
 #include "core/StringConv.h"
 #include "importer/JKVImportSelector.h"
 #include "importer/JKVReader.h"
