@@ -1,4 +1,3 @@
-#include "app/QBRGSApp.h"
 #include "core/RecordSet.h"
 #include "core/StringConv.h"
 #include "document/QBRGSDoc.h"
@@ -8,6 +7,7 @@
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempConfigHome.h"
 #include "tests/view3d/GeoTiff.h"
+#include "tests/view3d/TestServices.h"
 #include "view3d/View3D.h"
 #include "view3d/geo/DataSet.h"
 #include "view3d/geo/InitializeGdal.h"
@@ -51,7 +51,7 @@ protected:
 
     QApplication& qt = testsupport::QtTestApp();
     testsupport::ScriptedUiServices ui;
-    CQBRGSApp app;
+    view3dtest::TestServices services;
     CQBRGSDoc document;
     View3D view;
 };
@@ -129,7 +129,7 @@ class TerrainLoad : public View3DTest {
 protected:
     TerrainLoad()
     {
-        InitializeGdal(app.eventsLog, {});
+        InitializeGdal(services.eventsLog, {});
         GeoTiffContents color;
         color.width = color.height = 32;
         color.bands = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
@@ -258,7 +258,7 @@ TEST_F(TerrainLoad, TheSearchProbesTheFilesBesideTheMapQuietly)
     }
     auto gdalEntries = [this] {
         std::size_t n = 0;
-        for (const auto& entry : app.eventsLog.Entries())
+        for (const auto& entry : services.eventsLog.Entries())
             n += entry.source == L"GDAL";
         return n;
     };

@@ -1,7 +1,6 @@
 // Pixel probes of the 3D view drawn by OpenGL (Mesa llvmpipe under Xvfb). The program
 // switches itself to the X11 platform; without a display every test is skipped.
 
-#include "app/QBRGSApp.h"
 #include "core/RecordSet.h"
 #include "document/QBRGSDoc.h"
 #include "platform/framework/Command.h"
@@ -9,6 +8,7 @@
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempConfigHome.h"
 #include "tests/view3d/GeoTiff.h"
+#include "tests/view3d/TestServices.h"
 #include "tests/view3d_gl/X11Display.h"
 #include "view3d/View3D.h"
 #include "view3d/geo/GeodeticToECEF.h"
@@ -107,7 +107,7 @@ protected:
 
     QApplication& qt = testsupport::QtTestApp();
     testsupport::ScriptedUiServices ui;
-    CQBRGSApp app;
+    view3dtest::TestServices services;
     CQBRGSDoc document;
     View3D* view = new View3D;
     bool opened = false;
@@ -204,7 +204,7 @@ TEST_F(PixelTest, TheAircraftNoseFollowsThePath)
 
 TEST_F(PixelTest, AFourColourTerrainShowsEastOnTheRightAndNorthFartherAway)
 {
-    InitializeGdal(app.eventsLog, {});
+    InitializeGdal(services.eventsLog, {});
     Open(boost::make_shared<logger::RecordSet>());
     // A flat DEM, then the same with a third of its cells no-data at -3.4e38, which must not
     // turn into heights.
