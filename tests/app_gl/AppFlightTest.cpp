@@ -123,16 +123,26 @@ QImage OnScreen(const QWidget& widget)
     return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), widget.width(), widget.height()).toImage();
 }
 
+// The application's files and ports in folders of their own, its boxes and file choosers
+// scripted.
+class AppFlight : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!x11)
+            GTEST_SKIP() << "no X display (run under xvfb-run)";
+        setenv("QBRGS_SERIAL_DIR", ports.path().c_str(), 1);
+    }
+
+    QApplication& qt = testsupport::QtTestApp();
+    testsupport::TempFolder files, ports;
+    testsupport::ScriptedUiServices ui;
+};
+
 } // namespace
 
-TEST(AppFlight, AFlightLogOpensIn3DWithTerrainUnderIt)
+TEST_F(AppFlight, AFlightLogOpensIn3DWithTerrainUnderIt)
 {
-    if (!x11)
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-    testsupport::QtTestApp();
-    testsupport::TempFolder files, ports;
-    setenv("QBRGS_SERIAL_DIR", ports.path().c_str(), 1);
-    testsupport::ScriptedUiServices ui;
     WriteFlightLog(files / "circuit.log");
     WriteTerrain(files.path());
 
@@ -172,14 +182,8 @@ TEST(AppFlight, AFlightLogOpensIn3DWithTerrainUnderIt)
     app.ExitInstance();
 }
 
-TEST(AppFlight, A3DWindowShowsItsPictureAgainAfterAnotherDocumentsTab)
+TEST_F(AppFlight, A3DWindowShowsItsPictureAgainAfterAnotherDocumentsTab)
 {
-    if (!x11)
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-    testsupport::QtTestApp();
-    testsupport::TempFolder files, ports;
-    setenv("QBRGS_SERIAL_DIR", ports.path().c_str(), 1);
-    testsupport::ScriptedUiServices ui;
     WriteFlightLog(files / "circuit.log");
     WriteFlightLog(files / "other.log");
 
