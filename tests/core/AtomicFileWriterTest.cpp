@@ -1,4 +1,5 @@
 #include "core/AtomicFileWriter.h"
+#include "tests/core/FailingCall.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempConfigHome.h"
 
@@ -320,6 +321,42 @@ TEST(AtomicFileWriter, ASaveStillRunningKeepsItsTemporary)
     first.Commit();
     EXPECT_EQ(FileBytes(path), "first");
     EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"flight.log"});
+}
+
+// Quotas and network file systems may report a failed write only at the flush or the close.
+TEST(AtomicFileWriter, AFailedFlushOrCloseFailsTheSaveAndLeavesTheOldFile)
+{
+    const struct {
+        const char* name;
+        FailingCall::Call call;
+        int error;
+    } cases[] = {
+        {"fsync", FailingCall::Call::Fsync, EIO},
+        {"close", FailingCall::Call::Close, EDQUOT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder folder;
+        const fs::path path = folder / "flight.log";
+        WriteFileBytes(path, "old");
+        AtomicFileWriter file(path.string());
+        file.Write("new bytes");
+        const std::vector<std::string> temporaries = TemporariesOf(folder.path(), "flight.log");
+        ASSERT_EQ(temporaries.size(), 1u);
+
+        const FailingCall failing(c.call, folder / temporaries[0], c.error);
+        try {
+            file.Commit();
+            ADD_FAILURE() << "committed";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), c.error);
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot write " + path.string() + ": " + std::generic_category().message(c.error));
+        }
+        EXPECT_TRUE(failing.Met());
+        EXPECT_EQ(FileBytes(path), "old");
+        EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"flight.log"});
+    }
 }
 
 }  // namespace
