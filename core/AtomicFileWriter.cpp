@@ -91,6 +91,13 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& name)
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : target_(FollowLinks(path))
 {
+    // The rename would put a regular file in place of a pipe, a device or a folder; those are
+    // refused before anything is made, and stay as they are.
+    struct stat existing;
+    const bool exists = ::stat(target_.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode))
+        Fail(S_ISDIR(existing.st_mode) ? EISDIR : ENOTSUP, target_ + " is not a regular file");
+
     const std::filesystem::path target(target_);
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
     const std::string name = target.filename().string();
@@ -127,8 +134,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : target_(FollowLink
     if (lockFd_ < 0)
         Fail(errno, "cannot create a temporary file beside " + target_);
 
-    struct stat existing;
-    if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    if (exists)
         ::fchmod(fd_, existing.st_mode & 07777);
 }
 

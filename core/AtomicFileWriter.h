@@ -20,6 +20,9 @@ class AtomicFileWriter {
 public:
     // Creates the temporary. A target that is a symbolic link is written through: the file
     // it leads to is replaced and the link stays. A target that exists keeps its permissions.
+    // One that exists and is no regular file (a folder, a pipe, a device) is refused before
+    // anything is made: what() says "<target> is not a regular file", code() is EISDIR for
+    // a folder and ENOTSUP for the others.
     explicit AtomicFileWriter(const std::string& path);
     // Removes the temporary unless Commit succeeded.
     ~AtomicFileWriter();

@@ -1,5 +1,6 @@
 #include "core/CLocale.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -92,7 +93,8 @@ auto ParseWith(std::string_view text, Trailing trailing, Convert convert)
     std::string large;
     char* begin = small;
     if (text.size() < sizeof small) {
-        std::memcpy(small, text.data(), text.size());
+        // Not memcpy: an empty view may hold a null pointer, which memcpy must never get.
+        std::copy(text.begin(), text.end(), small);
         small[text.size()] = '\0';
     } else {
         large.assign(text);

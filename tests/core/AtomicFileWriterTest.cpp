@@ -1,7 +1,9 @@
 #include "core/AtomicFileWriter.h"
+#include "tests/core/FailingCall.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempConfigHome.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,16 +89,71 @@ TEST(AtomicFileWriter, FailuresCarryTheSystemsErrorAndTheTarget)
                   "cannot create a temporary file beside " + missing.string() + ": No such file or directory");
     }
 
-    // A folder in the way of the file: the rename fails and the temporary goes.
-    fs::create_directory(folder / "x.txt");
+    // A folder put in the way of the file during the save: the rename fails and the temporary
+    // goes.
     try {
-        Save(folder / "x.txt", "text");
+        AtomicFileWriter file((folder / "x.txt").string());
+        file.Write("text");
+        fs::create_directory(folder / "x.txt");
+        file.Commit();
         ADD_FAILURE() << "replaced a folder";
     } catch (const std::system_error& e) {
         EXPECT_EQ(e.code().value(), EISDIR);
         EXPECT_EQ(std::string(e.what()).rfind("cannot replace " + (folder / "x.txt").string() + ": ", 0), 0u);
     }
     EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"x.txt"});
+}
+
+// Whatever is not a regular file after its links, the save is refused before a temporary is
+// made, and the pipe, the folder or the link stays as it was.
+TEST(AtomicFileWriter, ATargetThatIsNoRegularFileIsRefusedAndStays)
+{
+    const struct {
+        const char* name;
+        const char* target;  // given to the writer; a link when it is not "thing" itself
+        int error;
+    } cases[] = {
+        {"a named pipe", "thing", ENOTSUP},
+        {"a folder", "thing", EISDIR},
+        {"a link to a named pipe", "link", ENOTSUP},
+        {"a link to a folder", "link", EISDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder folder;
+        const fs::path thing = folder / "thing";
+        const bool isFolder = c.error == EISDIR;
+        if (isFolder) {
+            fs::create_directory(thing);
+            WriteFileBytes(thing / "inside.txt", "kept");
+        } else {
+            ASSERT_EQ(::mkfifo(thing.c_str(), 0600), 0);
+        }
+        fs::create_symlink("thing", folder / "link");
+        const std::vector<std::string> before = FolderEntries(folder.path());
+
+        try {
+            AtomicFileWriter file((folder / c.target).string());
+            ADD_FAILURE() << "the writer started";
+            file.Write("text");
+            file.Commit();
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), c.error);
+            EXPECT_EQ(std::string(e.what()),
+                      thing.string() + " is not a regular file: " + std::generic_category().message(c.error));
+        }
+
+        EXPECT_EQ(FolderEntries(folder.path()), before);
+        EXPECT_TRUE(fs::is_symlink(folder / "link"));
+        EXPECT_EQ(fs::read_symlink(folder / "link"), "thing");
+        if (isFolder) {
+            EXPECT_TRUE(fs::is_directory(fs::symlink_status(thing)));
+            EXPECT_EQ(FolderEntries(thing), std::vector<std::string>{"inside.txt"});
+            EXPECT_EQ(FileBytes(thing / "inside.txt"), "kept");
+        } else {
+            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(thing)));
+        }
+    }
 }
 
 // Every way of writing, under every limit below the new file's size: the old file stays
@@ -264,6 +321,42 @@ TEST(AtomicFileWriter, ASaveStillRunningKeepsItsTemporary)
     first.Commit();
     EXPECT_EQ(FileBytes(path), "first");
     EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"flight.log"});
+}
+
+// Quotas and network file systems may report a failed write only at the flush or the close.
+TEST(AtomicFileWriter, AFailedFlushOrCloseFailsTheSaveAndLeavesTheOldFile)
+{
+    const struct {
+        const char* name;
+        FailingCall::Call call;
+        int error;
+    } cases[] = {
+        {"fsync", FailingCall::Call::Fsync, EIO},
+        {"close", FailingCall::Call::Close, EDQUOT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder folder;
+        const fs::path path = folder / "flight.log";
+        WriteFileBytes(path, "old");
+        AtomicFileWriter file(path.string());
+        file.Write("new bytes");
+        const std::vector<std::string> temporaries = TemporariesOf(folder.path(), "flight.log");
+        ASSERT_EQ(temporaries.size(), 1u);
+
+        const FailingCall failing(c.call, folder / temporaries[0], c.error);
+        try {
+            file.Commit();
+            ADD_FAILURE() << "committed";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), c.error);
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot write " + path.string() + ": " + std::generic_category().message(c.error));
+        }
+        EXPECT_TRUE(failing.Met());
+        EXPECT_EQ(FileBytes(path), "old");
+        EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"flight.log"});
+    }
 }
 
 }  // namespace

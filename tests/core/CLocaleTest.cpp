@@ -120,6 +120,19 @@ TEST_F(CLocaleTest, ParsesIntegersWithinIntRange)
     EXPECT_EQ(clocale::ParseInt(""), std::nullopt);
 }
 
+// An empty view need not point anywhere (an empty field of a split line, a default view): it is
+// no number, as "" is, and is read without touching memory through its null pointer.
+TEST_F(CLocaleTest, AnEmptyViewWithoutTextIsNoNumber)
+{
+    const std::string_view empty;
+    ASSERT_EQ(empty.data(), nullptr);
+    for (const Trailing trailing : {Trailing::Reject, Trailing::Allow}) {
+        EXPECT_EQ(clocale::ParseDouble(empty, trailing), std::nullopt);
+        EXPECT_EQ(clocale::ParseFloat(empty, trailing), std::nullopt);
+        EXPECT_EQ(clocale::ParseInt(empty, trailing), std::nullopt);
+    }
+}
+
 TEST_F(CLocaleTest, ThreadsFormatAndParseAtOnce)
 {
     std::vector<std::thread> threads;

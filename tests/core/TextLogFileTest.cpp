@@ -815,10 +815,10 @@ TEST(TextLogFile, SaveThatCannotWriteReportsAnError)
     EXPECT_EQ(SaveFails(set, scratch.path() / "missing" / "flight.log", problems), ArchiveException::generic);
     EXPECT_EQ(problems, std::vector<std::wstring>{L"Save error: error opening file: No such file or directory"});
 
-    // A folder in the way of the file: the rename fails and the temporary file goes.
+    // A folder in the way of the file: it is refused before a temporary file is made.
     fs::create_directory(scratch.path() / "flight.log");
     EXPECT_EQ(SaveFails(set, scratch.path() / "flight.log", problems), ArchiveException::generic);
-    EXPECT_EQ(problems, std::vector<std::wstring>{L"Save error: error writing file: Is a directory"});
+    EXPECT_EQ(problems, std::vector<std::wstring>{L"Save error: error opening file: Is a directory"});
     std::vector<fs::path> files(fs::directory_iterator(scratch.path()), fs::directory_iterator());
     EXPECT_EQ(files, std::vector<fs::path>{scratch.path() / "flight.log"});
 }
