@@ -87,8 +87,11 @@ int Distribution::FirstBinReaching(double q) const
 
 double Distribution::Quantile(double q) const
 {
-    if (samples_.empty() || max_ == min_)
+    if (samples_.empty())
         return 0.0;
+    // Without a spread the bins stay empty, but every fraction of the samples is that value.
+    if (max_ == min_)
+        return min_;
     Rebuild();
     return ValueOfBin(FirstBinReaching(q));
 }

@@ -16,7 +16,7 @@ public:
     void Add(double value);
 
     // The lower edge of the bin in which the fraction q of the samples is reached; 0 when
-    // there are no samples or all are equal. q is taken within [0, 1].
+    // there are no samples, the value itself when all are equal. q is taken within [0, 1].
     double Quantile(double q) const;
 
     // Sample counts of 252 equal slices between the bins of the quantiles qLow and qHigh

@@ -33,9 +33,13 @@ std::optional<Vector3> Normalised(const Vector3& v)
 
 std::uint32_t Path3D::ColorOf(double value, double lo, double hi)
 {
-    // Equal quantiles (a constant variable) would give 0 / 0; every value then takes the
-    // colour of the lower end.
-    const double f = hi > lo ? std::clamp((value - lo) / (hi - lo), 0.0, 1.0) : 0.0;
+    // Equal quantiles (a constant variable) leave no spread to divide by: a value at them takes
+    // the middle of the scale, and one beyond them the end it lies beyond, as with a spread.
+    double f;
+    if (hi > lo)
+        f = std::clamp((value - lo) / (hi - lo), 0.0, 1.0);
+    else
+        f = value < lo ? 0.0 : value > hi ? 1.0 : 0.5;
     double hue = 335.0 * (1.0 - f) - 70.0;
     while (hue < 0.0)
         hue += 360.0;

@@ -48,13 +48,20 @@ TEST(Statistics, VariableWithoutValuesHasZeroStatistics)
     EXPECT_EQ(set.GetScalarStats(-1)->count, 0);
 }
 
-TEST(Statistics, EqualValuesGiveZeroQuantilesAndAnEmptyHistogram)
+TEST(Statistics, EqualValuesGiveThatValueAsEveryQuantileAndAnEmptyHistogram)
 {
+    // 0.1 has no float of its own: the quantile is the value as taken, not its sample.
+    for (const auto& [value, count] : {std::pair{100.0, 10}, std::pair{0.1, 1}, std::pair{-18.5, 3}}) {
+        Distribution constant;
+        for (int i = 0; i < count; ++i)
+            constant.Add(value);
+        for (const double q : {0.0, 0.05, 0.5, 0.95, 1.0, -1.0, 2.0, double(NAN)})
+            EXPECT_EQ(constant.Quantile(q), value) << value << " " << q;
+    }
+
     Distribution distribution;
     for (int i = 0; i < 10; ++i)
         distribution.Add(100.0);
-    for (const double q : {0.0, 0.5, 1.0})
-        EXPECT_EQ(distribution.Quantile(q), 0.0) << q;
     // Every bin is empty here, so no bin reaches a quantile: the histogram must not look
     // past the last bin for one.
     for (const auto& [low, high] : {std::pair{0.05, 0.95}, std::pair{0.0, 1.0}, std::pair{0.5, 2.0}}) {

@@ -228,6 +228,29 @@ TEST(ColorScale, GradientTopIsTheRibbonsHighestColourAndHistogramRowsFillByCount
     EXPECT_EQ(histogram->Texel(31, 100), black);
 }
 
+TEST(ColorScale, AConstantVariableReadsItsValueAtEveryLabelWithAnEmptyHistogram)
+{
+    testsupport::QtTestApp();
+    logger::RecordSet set;
+    const int v = set.AddVariable("GSped", false);
+    for (int i = 0; i < 50; ++i) {
+        logger::Record r;
+        logger::SetRecordValue(r.values, v, 18.5);
+        set.AddRecord(r);
+    }
+    ColorScale scale;
+    scale.recordSet = &set;
+    scale.colorVariable = v;
+    scale.CreateDeviceObjects();
+    EXPECT_EQ(scale.Min(), 18.5);
+    EXPECT_EQ(scale.Max(), 18.5);
+    EXPECT_EQ(ColorScale::LabelTexts(scale.Min(), scale.Max()),
+              (std::array<std::string, 6>{"18.5", "18.5", "18.5", "18.5", "18.5", "18.5"}));
+    ASSERT_TRUE(scale.Histogram());
+    for (int r = 1; r <= 253; ++r)
+        ASSERT_EQ(scale.Histogram()->Texel(0, r), 0xC8FFFFFFu) << r;
+}
+
 TEST(ColorScale, DrawsNothingWithoutAColourVariable)
 {
     testsupport::QtTestApp();

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 using namespace view3d;
 
@@ -18,8 +19,10 @@ namespace {
 constexpr double metresPerDegree = 111200.0;   // near enough for the tests' small offsets
 
 // A flight east and then north from 50 N 20 E, one record a second, `east` metres east
-// per record for the first half and north for the second.
-void AddFlight(logger::RecordSet& set, int records, double step, double altitude = 100.0)
+// per record for the first half and north for the second, with a speed that grows by 1 per
+// record or the one given.
+void AddFlight(logger::RecordSet& set, int records, double step, double altitude = 100.0,
+               std::optional<double> speed = std::nullopt)
 {
     for (int i = 0; i < records; ++i) {
         const double east = i < records / 2 ? i * step : (records / 2) * step;
@@ -28,7 +31,7 @@ void AddFlight(logger::RecordSet& set, int records, double step, double altitude
                   {"GLong", 50.0 + north / metresPerDegree},
                   {"GLati", 20.0 + east / (metresPerDegree * std::cos(50.0 * M_PI / 180))},
                   {"Alti", altitude},
-                  {"GSped", double(i)}});
+                  {"GSped", speed.value_or(double(i))}});
     }
 }
 
@@ -121,8 +124,11 @@ TEST(Path3D, ColoursRunFromTheLowerToTheUpperQuantile)
     EXPECT_EQ(Path3D::ColorOf(0.0, 0.0, 10.0), HsvColor(265));
     EXPECT_EQ(Path3D::ColorOf(-5.0, 0.0, 10.0), HsvColor(265));
     EXPECT_EQ(Path3D::ColorOf(10.0, 0.0, 10.0), HsvColor(290));
-    // Equal quantiles (a constant variable): the lower end's colour, never a NaN hue.
-    EXPECT_EQ(Path3D::ColorOf(3.0, 3.0, 3.0), HsvColor(265));
+    // Equal quantiles (a constant variable): the middle of the scale, never a NaN hue; values
+    // beyond them take the end they lie beyond.
+    EXPECT_EQ(Path3D::ColorOf(3.0, 3.0, 3.0), HsvColor(97.5));
+    EXPECT_EQ(Path3D::ColorOf(2.0, 3.0, 3.0), HsvColor(265));
+    EXPECT_EQ(Path3D::ColorOf(4.0, 3.0, 3.0), HsvColor(290));
 
     logger::RecordSet set;
     AddFlight(set, 10, 10.0);
@@ -130,6 +136,29 @@ TEST(Path3D, ColoursRunFromTheLowerToTheUpperQuantile)
     path.Attach(&set, std::make_shared<GeoReference>(), -1, 0, -1, 0.05, 0.95);
     for (int i = 0; i < path.VertexCount(); ++i)
         EXPECT_EQ(VertexColor(*path.Vertices(), i), Path3D::grey);
+}
+
+TEST(Path3D, TheRibbonIsColouredByTheSpeedsQuantiles)
+{
+    struct Case {
+        std::optional<double> speed;
+        double firstHue, lastHue;
+    };
+    // A growing speed spans the scale; a constant one (a steady 18.5 m/s) takes its middle.
+    for (const Case& c : {Case{std::nullopt, 265, 290}, Case{18.5, 97.5, 97.5}}) {
+        logger::RecordSet set;
+        AddFlight(set, 40, 10.0, 100.0, c.speed);
+        Path3D path;
+        path.Attach(&set, std::make_shared<GeoReference>(), set.GetVariableIndex("GSped"), 0, -1, 0.05, 0.95);
+        ASSERT_EQ(path.VertexCount(), 80);
+        const auto& v = *path.Vertices();
+        EXPECT_EQ(VertexColor(v, 0), HsvColor(c.firstHue)) << c.speed.value_or(-1);
+        EXPECT_EQ(VertexColor(v, 79), HsvColor(c.lastHue)) << c.speed.value_or(-1);
+        if (c.speed) {
+            for (int i = 0; i < path.VertexCount(); ++i)
+                EXPECT_EQ(VertexColor(v, i), HsvColor(97.5)) << i;
+        }
+    }
 }
 
 TEST(Path3D, ShownRangeSelectsTheStripAndEqualEndsDrawNothing)

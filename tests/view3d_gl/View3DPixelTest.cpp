@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 
 using namespace view3d;
@@ -56,8 +57,9 @@ protected:
         delete view;
     }
 
-    // A flight east from 50 N 20 E at 100 m, `records` seconds at 20 m/s, with a speed that grows.
-    void AddEastFlight(logger::RecordSet& set, int records)
+    // A flight east from 50 N 20 E at 100 m, `records` seconds at 20 m/s, with a speed value
+    // that grows (or the GPS speed given, throughout).
+    void AddEastFlight(logger::RecordSet& set, int records, std::optional<double> speed = std::nullopt)
     {
         for (int i = 0; i < records; ++i) {
             logger::Record r;
@@ -66,7 +68,7 @@ protected:
             logger::SetRecordValue(r.values, set.AddVariable("GLati", false),
                                    20.0 + (i - records / 2) * 20.0 / (metresPerDegree * std::cos(50.0 * M_PI / 180)));
             logger::SetRecordValue(r.values, set.AddVariable("Alti", false), 100.0);
-            logger::SetRecordValue(r.values, set.AddVariable("GSped", false), 10.0 + i);
+            logger::SetRecordValue(r.values, set.AddVariable("GSped", false), speed.value_or(10.0 + i));
             set.AddRecord(r);
         }
     }
@@ -139,6 +141,24 @@ TEST_F(PixelTest, LegendGradientRunsFromMagentaAtTheTopToBlueVioletAtTheBottom)
     // The sliders' tracks are drawn (not white) at their middle rows.
     EXPECT_FALSE(IsWhite(image.pixel(200, 18)));
     EXPECT_FALSE(IsWhite(image.pixel(200, 46)));
+}
+
+TEST_F(PixelTest, ASteadySpeedColoursTheRibbonWithTheMiddleOfTheLegend)
+{
+    auto set = boost::make_shared<logger::RecordSet>();
+    AddEastFlight(*set, 60, 18.5);
+    Open(set);
+    ASSERT_TRUE(platform::ExecuteCommand(*view, command::PitchVertical));
+    const QPoint at = Pixel(view->path.Points()[27].position);
+    ASSERT_TRUE(QRect(0, 60, 700, 540).contains(at)) << at.x() << "," << at.y();
+    const QImage image = Frame("view3d-steady-speed.png");
+    // Hue 97.5, the legend's middle row (alpha 200 over white there).
+    const QColor ribbon = image.pixelColor(at);
+    const QColor middle = image.pixelColor(740, 100);
+    EXPECT_NEAR(ribbon.hue(), 97, 5) << ribbon.name().toStdString();
+    EXPECT_NEAR(middle.hue(), ribbon.hue(), 8) << middle.name().toStdString();
+    EXPECT_EQ(view->colorScale.Min(), 18.5);
+    EXPECT_EQ(view->colorScale.Max(), 18.5);
 }
 
 TEST_F(PixelTest, AnEmptyShownRangeHidesTheRibbon)
