@@ -287,24 +287,30 @@ TEST(RasterBuffer, SampleBilinearKeepsTheFarEdges)
 TEST(RasterBuffer, NoDataCellsTakeTheValueOfTheNearestValidCell)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    // A NaN is no height whatever the no-data value: nanPerHundred of the holes hold one.
     const struct {
         int width, height;
-        float noData;
+        std::optional<float> noData;
         int holesPerHundred;
+        int nanPerHundred = 0;
     } cases[] = {{1, 1, -32768.0f, 0}, {7, 5, -32768.0f, 30}, {23, 17, -3.4e38f, 33}, {31, 9, nan, 90},
-                 {40, 1, -1.0f, 80},   {1, 40, -1.0f, 80},     {12, 12, 0.0f, 99}};
+                 {40, 1, -1.0f, 80},   {1, 40, -1.0f, 80},     {12, 12, 0.0f, 99},    {19, 13, -32768.0f, 40, 50},
+                 {13, 11, std::nullopt, 60, 100}};
     std::srand(17);
     for (const auto& c : cases) {
         RasterBuffer<float> b;
         b.Allocate(c.width, c.height);
-        for (std::size_t i = 0; i < b.samples.size(); ++i)
-            b.samples[i] = std::rand() % 100 < c.holesPerHundred ? c.noData : float(1 + i);
+        for (std::size_t i = 0; i < b.samples.size(); ++i) {
+            b.samples[i] = float(1 + i);
+            if (std::rand() % 100 < c.holesPerHundred)
+                b.samples[i] = c.nanPerHundred > 0 && std::rand() % 100 < c.nanPerHundred ? nan : *c.noData;
+        }
         b.samples[std::size_t(std::rand()) % b.samples.size()] = 5000.0f;   // at least one valid cell
         const RasterBuffer<float> before = b;
         ASSERT_TRUE(FillNoDataFromNearest(b, c.noData));
         auto valid = [&](int x, int y) {
             const float v = before.samples[std::size_t(y * c.width + x)];
-            return std::isnan(c.noData) ? !std::isnan(v) : v != c.noData;
+            return !std::isnan(v) && v != c.noData;
         };
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) {
@@ -333,6 +339,10 @@ TEST(RasterBuffer, NoDataCellsTakeTheValueOfTheNearestValidCell)
     voids.samples.assign(12, -32768.0f);
     EXPECT_FALSE(FillNoDataFromNearest(voids, -32768.0f));
     EXPECT_EQ(voids.samples, std::vector<float>(12, -32768.0f));
+    voids.samples.assign(12, nan);
+    voids.samples[5] = -32768.0f;
+    EXPECT_FALSE(FillNoDataFromNearest(voids, -32768.0f));
+    EXPECT_TRUE(std::isnan(voids.samples[0]));
 }
 
 namespace {
