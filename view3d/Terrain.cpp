@@ -184,12 +184,10 @@ void Terrain::SetRasters(std::shared_ptr<gdal::DataSet> newColor, std::shared_pt
     heights.Allocate(newElevation->Width(), newElevation->Height());
     newElevation->load(heights.samples.data(), heights.ByteSize(), heights.width, heights.height, gdal::PixelFloat32,
                        gdal::HeightMap, std::int64_t(heights.width) * 4);
-    // A void would become a pit (or, at -3.4e38, a wall that swallows the view): it takes
-    // the height of the nearest cell that has one.
-    if (const std::optional<float> noData = newElevation->Float32NoData()) {
-        if (!FillNoDataFromNearest(heights, *noData))
-            throw gdal::Error("Height map without any height: every cell holds its no-data value");
-    }
+    // A void would become a pit (or, at -3.4e38, a wall that swallows the view; a NaN, a
+    // hole in the mesh): it takes the height of the nearest cell that has one.
+    if (!FillNoDataFromNearest(heights, newElevation->Float32NoData()))
+        throw gdal::Error("Height map without any height: every cell holds its no-data value");
     const auto t3 = clock::now();
     text += L" Loading height map " + newElevation->GetPath() + Number(Seconds(t3 - t2));
     for (TerrainSector& sector : built.sectors)

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 using view3dtest::GeoTiffContents;
 using view3dtest::WriteGeoTiff;
@@ -58,27 +59,76 @@ TEST(GeodeticToECEF, KnownPoints)
 TEST(GeoRaster, RefusesUnusableFiles)
 {
     testsupport::TempFolder folder;
-    GeoTiffContents noCrs;
-    noCrs.epsg = 0;
-    WriteGeoTiff((folder / "nocrs.tif").string(), noCrs);
-    GeoTiffContents singular;
-    singular.geoTransform = {20, 0.001, 0.002, 50, 0.0005, 0.001};
-    WriteGeoTiff((folder / "singular.tif").string(), singular);
-    GeoTiffContents noTransform;
-    noTransform.geoTransform = {};
-    WriteGeoTiff((folder / "plain.tif").string(), noTransform);
+    auto georeferenced = [](int epsg, std::vector<double> geoTransform) {
+        GeoTiffContents tiff;
+        tiff.epsg = epsg;
+        tiff.geoTransform = std::move(geoTransform);
+        return tiff;
+    };
+    // The colour map on which PROJ's inverse Web Mercator never returned.
+    GeoTiffContents absurd = georeferenced(3857, {1e74, 1e-262, 2e301, 1e74, 2e301, -1e-262});
+    absurd.bands = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
+    const std::string corners = "GDAL implausible geo transform: the raster's corners lie outside its reference system";
 
     const struct {
         std::string file;
+        std::optional<GeoTiffContents> contents;
         std::string error;
     } cases[] = {
-        {"missing.tif", "GDALOpen failed"},
-        {"nocrs.tif", "GDAL invalid projection"},
-        {"singular.tif", "GDAL unknown reverse geo transform"},
-        {"plain.tif", "GDAL missing geo transform"},
+        {"missing.tif", std::nullopt, "GDALOpen failed"},
+        {"nocrs.tif", georeferenced(0, {20, 0.001, 0, 50, 0, -0.001}), "GDAL invalid projection"},
+        {"singular.tif", georeferenced(4326, {20, 0.001, 0.002, 50, 0.0005, 0.001}),
+         "GDAL unknown reverse geo transform"},
+        {"plain.tif", georeferenced(4326, {}), "GDAL missing geo transform"},
+        {"absurd.tif", absurd, corners},
+        {"beyond1e8m.tif", georeferenced(3857, {1.1e8, 10, 0, 0, 0, -10}), corners},
+        {"utmfar.tif", georeferenced(32634, {500000, 10, 0, 5540000, 0, -3e7}), corners},
+        {"latitude.tif", georeferenced(4326, {20, 0.001, 0, 92, 0, -0.001}), corners},
+        {"longitude.tif", georeferenced(4326, {-362, 0.001, 0, 50, 0, -0.001}), corners},
+        {"overflow.tif", georeferenced(4326, {20, 1e308, 0, 50, 0, -0.001}), corners},
+        {"rotation.tif", georeferenced(4326, {20, 0.001, 1e300, 50, 1e300, -0.001}), corners},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        if (c.contents)
+            WriteGeoTiff((folder / c.file).string(), *c.contents);
         EXPECT_EQ(OpenError((folder / c.file).string()), c.error) << c.file;
+    }
+}
+
+TEST(GeoRaster, OpensRastersOfTheCommonReferenceSystemsUpToTheirEdges)
+{
+    testsupport::TempFolder folder;
+    const struct {
+        const char* name;
+        int epsg;
+        std::vector<double> geoTransform;
+        double lon, lat;   // of the north-west corner
+    } cases[] = {
+        {"geographic", 4326, {20, 0.001, 0, 50, 0, -0.001}, 20, 50},
+        {"UTM 34N", 32634, {500000, 10, 0, 5540000, 0, -10}, 21, 50.0123},
+        {"Web Mercator", 3857, {2226389.8158654715, 10, 0, 6446275.841017158, 0, -10}, 20, 50},
+        {"Web Mercator, the world", 3857, {-20037508.34, 10018754.17, 0, 20037508.34, 0, -10018754.17}, -180,
+         85.0511},
+        // Cell centres on the antimeridian and the pole: the corner lies half a cell beyond.
+        {"grid of 1-degree cell centres", 4326, {-180.5, 1, 0, 90.5, 0, -1}, -180.5, 90.5},
+        {"longitudes 0 to 360", 4326, {180, 45, 0, 10, 0, -1}, 180, 10},
+        // 2e8 US survey feet are 6.1e7 m.
+        {"NY Long Island, feet", 2263, {2e8, 1, 0, 1e6, 0, -1}, NAN, NAN},
+    };
+    for (const auto& c : cases) {
+        GeoTiffContents tiff;
+        tiff.epsg = c.epsg;
+        tiff.geoTransform = c.geoTransform;
+        const auto path = folder / (std::string(c.name) + ".tif");
+        WriteGeoTiff(path.string(), tiff);
+        std::shared_ptr<gdal::DataSet> raster;
+        ASSERT_NO_THROW(raster = Open(path)) << c.name;
+        if (std::isnan(c.lon))
+            continue;
+        const auto [lon, lat] = raster->ToWGS84().Transform(c.geoTransform[0], c.geoTransform[3]);
+        EXPECT_NEAR(lon, c.lon, 1e-3) << c.name;
+        EXPECT_NEAR(lat, c.lat, 1e-3) << c.name;
+    }
 }
 
 TEST(GeoRaster, InterpretationsByBandSet)
@@ -237,24 +287,30 @@ TEST(RasterBuffer, SampleBilinearKeepsTheFarEdges)
 TEST(RasterBuffer, NoDataCellsTakeTheValueOfTheNearestValidCell)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    // A NaN is no height whatever the no-data value: nanPerHundred of the holes hold one.
     const struct {
         int width, height;
-        float noData;
+        std::optional<float> noData;
         int holesPerHundred;
+        int nanPerHundred = 0;
     } cases[] = {{1, 1, -32768.0f, 0}, {7, 5, -32768.0f, 30}, {23, 17, -3.4e38f, 33}, {31, 9, nan, 90},
-                 {40, 1, -1.0f, 80},   {1, 40, -1.0f, 80},     {12, 12, 0.0f, 99}};
+                 {40, 1, -1.0f, 80},   {1, 40, -1.0f, 80},     {12, 12, 0.0f, 99},    {19, 13, -32768.0f, 40, 50},
+                 {13, 11, std::nullopt, 60, 100}};
     std::srand(17);
     for (const auto& c : cases) {
         RasterBuffer<float> b;
         b.Allocate(c.width, c.height);
-        for (std::size_t i = 0; i < b.samples.size(); ++i)
-            b.samples[i] = std::rand() % 100 < c.holesPerHundred ? c.noData : float(1 + i);
+        for (std::size_t i = 0; i < b.samples.size(); ++i) {
+            b.samples[i] = float(1 + i);
+            if (std::rand() % 100 < c.holesPerHundred)
+                b.samples[i] = c.nanPerHundred > 0 && std::rand() % 100 < c.nanPerHundred ? nan : *c.noData;
+        }
         b.samples[std::size_t(std::rand()) % b.samples.size()] = 5000.0f;   // at least one valid cell
         const RasterBuffer<float> before = b;
         ASSERT_TRUE(FillNoDataFromNearest(b, c.noData));
         auto valid = [&](int x, int y) {
             const float v = before.samples[std::size_t(y * c.width + x)];
-            return std::isnan(c.noData) ? !std::isnan(v) : v != c.noData;
+            return !std::isnan(v) && v != c.noData;
         };
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) {
@@ -283,6 +339,10 @@ TEST(RasterBuffer, NoDataCellsTakeTheValueOfTheNearestValidCell)
     voids.samples.assign(12, -32768.0f);
     EXPECT_FALSE(FillNoDataFromNearest(voids, -32768.0f));
     EXPECT_EQ(voids.samples, std::vector<float>(12, -32768.0f));
+    voids.samples.assign(12, nan);
+    voids.samples[5] = -32768.0f;
+    EXPECT_FALSE(FillNoDataFromNearest(voids, -32768.0f));
+    EXPECT_TRUE(std::isnan(voids.samples[0]));
 }
 
 namespace {

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 using namespace view3d;
 using view3dtest::GeoTiffContents;
@@ -147,12 +150,19 @@ TEST(Terrain, NoDataCellsTakeTheNearestHeightAndADemOfNothingElseIsRefused)
 {
     // A 15 x 15 DEM over the map's box, height 10 * column + row, with whole columns of
     // no-data: each void's nearest valid cell lies in its own row, so the filled DEM is known.
+    // A NaN is a void too, whether or not the band has a no-data value; nanRow puts one into
+    // the last void column, beside its nearest height.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         const char* name;
         GDALDataType type;
-        double noData;
+        std::optional<double> noData;
         int firstVoid, lastVoid;
-    } cases[] = {{"Int16 voids", GDT_Int16, -32768, 7, 8}, {"Float32, a third", GDT_Float32, -3.4e38, 0, 4}};
+        int nanRow = -1;
+    } cases[] = {{"Int16 voids", GDT_Int16, -32768, 7, 8},
+                 {"Float32, a third", GDT_Float32, -3.4e38, 0, 4},
+                 {"Float32 voids and a NaN", GDT_Float32, -32768, 7, 8, 5},
+                 {"Float32 NaN voids, no no-data value", GDT_Float32, std::nullopt, 10, 11}};
     TerrainFiles files;
     for (const auto& c : cases) {
         auto isVoid = [&](int x) { return x >= c.firstVoid && x <= c.lastVoid; };
@@ -168,7 +178,11 @@ TEST(Terrain, NoDataCellsTakeTheNearestHeightAndADemOfNothingElseIsRefused)
         dem.type = c.type;
         dem.geoTransform = {20.0, 0.01 / 15, 0, 50.01, 0, -0.01 / 15};
         dem.noData = c.noData;
-        dem.value = [&](int, int x, int y) { return isVoid(x) ? c.noData : 10.0 * x + y; };
+        dem.value = [&](int, int x, int y) {
+            if (!isVoid(x))
+                return 10.0 * x + y;
+            return (x == c.lastVoid && y == c.nanRow) || !c.noData ? nan : *c.noData;
+        };
         WriteGeoTiff((files.folder / "voids.tif").string(), dem);
         GeoTiffContents filled = dem;
         filled.value = [&](int, int x, int y) { return 10.0 * source(x) + y; };
@@ -182,6 +196,10 @@ TEST(Terrain, NoDataCellsTakeTheNearestHeightAndADemOfNothingElseIsRefused)
         ASSERT_EQ(got.VertexCount(), expected.VertexCount()) << c.name;
         for (int v = 0; v < got.VertexCount(); ++v) {
             const Vector3 a = VertexPosition(got, v), b = VertexPosition(expected, v);
+            if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.z)) {
+                ADD_FAILURE() << c.name << ", vertex " << v << ": " << a.x << ", " << a.y << ", " << a.z;
+                break;
+            }
             if (a.x != b.x || a.y != b.y || a.z != b.z) {
                 ADD_FAILURE() << c.name << ", vertex " << v << ": height " << a.y << " for " << b.y;
                 break;
@@ -189,23 +207,30 @@ TEST(Terrain, NoDataCellsTakeTheNearestHeightAndADemOfNothingElseIsRefused)
         }
     }
 
-    // Nothing but no-data: refused with a message, the terrain shown before stays.
-    GeoTiffContents voids;
-    voids.width = voids.height = 6;
-    voids.type = GDT_Int16;
-    voids.geoTransform = {20.0, 0.01 / 6, 0, 50.01, 0, -0.01 / 6};
-    voids.noData = -32768;
-    voids.value = [](int, int, int) { return -32768.0; };
-    WriteGeoTiff((files.folder / "nothing.tif").string(), voids);
-    Terrain terrain;
-    terrain.SetRasters(files.Open("map.tif"), files.Open("dem.tif"), std::make_shared<GeoReference>());
-    auto unset = std::make_shared<GeoReference>();
-    try {
-        terrain.SetRasters(files.Open("map.tif"), files.Open("nothing.tif"), unset);
-        ADD_FAILURE() << "a DEM without heights was taken";
-    } catch (const gdal::Error& e) {
-        EXPECT_STREQ(e.what(), "Height map without any height: every cell holds its no-data value");
+    // Nothing but no-data (or NaN): refused with a message, the terrain shown before stays.
+    const struct {
+        GDALDataType type;
+        std::optional<double> noData;
+        double value;
+    } nothing[] = {{GDT_Int16, -32768, -32768}, {GDT_Float32, std::nullopt, nan}};
+    for (const auto& n : nothing) {
+        GeoTiffContents voids;
+        voids.width = voids.height = 6;
+        voids.type = n.type;
+        voids.geoTransform = {20.0, 0.01 / 6, 0, 50.01, 0, -0.01 / 6};
+        voids.noData = n.noData;
+        voids.value = [&](int, int, int) { return n.value; };
+        WriteGeoTiff((files.folder / "nothing.tif").string(), voids);
+        Terrain terrain;
+        terrain.SetRasters(files.Open("map.tif"), files.Open("dem.tif"), std::make_shared<GeoReference>());
+        auto unset = std::make_shared<GeoReference>();
+        try {
+            terrain.SetRasters(files.Open("map.tif"), files.Open("nothing.tif"), unset);
+            ADD_FAILURE() << "a DEM without heights was taken: " << n.value;
+        } catch (const gdal::Error& e) {
+            EXPECT_STREQ(e.what(), "Height map without any height: every cell holds its no-data value");
+        }
+        EXPECT_EQ(terrain.Elevation()->GetPath(), (files.folder / "dem.tif").wstring());
+        EXPECT_FALSE(unset->set);
     }
-    EXPECT_EQ(terrain.Elevation()->GetPath(), (files.folder / "dem.tif").wstring());
-    EXPECT_FALSE(unset->set);
 }

@@ -10,6 +10,7 @@
 #include "tests/view3d/TestServices.h"
 #include "view3d/View3D.h"
 #include "view3d/geo/DataSet.h"
+#include "view3d/geo/GdalError.h"
 #include "view3d/geo/InitializeGdal.h"
 
 #include <boost/make_shared.hpp>
@@ -290,4 +291,54 @@ TEST_F(TerrainLoad, ADemOfNothingButNoDataIsRefusedWithAMessage)
                                     " could not be built:\nHeight map without any height: every cell holds its "
                                     "no-data value");
     EXPECT_TRUE(view.terrain.Sectors().empty());
+}
+
+TEST_F(TerrainLoad, RastersWithCornersNoSystemHoldsAreRefusedBeforeAnyTransformation)
+{
+    // The colour map on which PROJ's inverse Web Mercator never returned, and a height map
+    // of the same kind that the search beside a good map comes upon before the good one
+    // (same extension first).
+    std::filesystem::remove(folder / "touching.tif");
+    GeoTiffContents absurd;
+    absurd.epsg = 3857;
+    absurd.geoTransform = {1e74, 1e-262, 2e301, 1e74, 2e301, -1e-262};
+    absurd.type = GDT_Int16;
+    WriteGeoTiff(Path("absurd.tif"), absurd);
+    absurd.type = GDT_Byte;
+    absurd.bands = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
+    WriteGeoTiff(Path("absurdmap.tif"), absurd);
+    const std::string refusal =
+        "GDAL implausible geo transform: the raster's corners lie outside its reference system";
+    // Past this point a raster that opens would be transformed, and the test would hang.
+    for (const char* name : {"absurd.tif", "absurdmap.tif"})
+        try {
+            gdal::DataSet::Open(StringToWString(Path(name)));
+            FAIL() << name << " opened";
+        } catch (const gdal::Error& e) {
+            ASSERT_EQ(e.what(), refusal) << name;
+        }
+
+    ui.chooseNextFile(Path("map.tif"));
+    view.OnLoadTerrain();
+    EXPECT_TRUE(ui.boxes.empty());
+    ASSERT_EQ(view.terrain.Sectors().size(), 1u);
+    EXPECT_EQ(view.terrain.Elevation()->GetPath(), StringToWString(Path("dem.dat")));
+
+    ui.chooseNextFile(Path("absurdmap.tif"));
+    ui.answerNextBox(platform::BoxAnswer::Ok);
+    view.OnLoadTerrain();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text,
+              "File " + Path("absurdmap.tif") + " is an unrecognized GIS file, additional error info:\n" + refusal);
+
+    std::filesystem::remove(folder / "dem.dat");
+    ui.chooseNextFile(Path("map.tif"));
+    ui.answerNextBox(platform::BoxAnswer::Ok);
+    ui.chooseNextFile(Path("absurd.tif"));
+    ui.answerNextBox(platform::BoxAnswer::Ok);
+    ui.answerNextBox(platform::BoxAnswer::Cancel);
+    view.OnLoadTerrain();
+    ASSERT_EQ(ui.boxes.size(), 4u);
+    EXPECT_EQ(ui.boxes[2].text, "File " + Path("absurd.tif") + " cannot be used as the height map:\n" + refusal);
+    EXPECT_EQ(view.terrain.Elevation()->GetPath(), StringToWString(Path("dem.dat")));
 }

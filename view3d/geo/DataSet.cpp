@@ -7,8 +7,44 @@
 #include <gdal_priv.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace gdal {
+
+namespace {
+
+// Whether the raster's four outer corners are coordinates its reference can hold. Every
+// point the terrain transforms lies between them; PROJ does not return from some points far
+// outside (an inverse Web Mercator of 1e17 m loops for good), so such a raster must not get
+// as far as a transformation.
+bool PlausibleCorners(const DataSet& raster, int width, int height)
+{
+    const OGRSpatialReference& reference = raster.Reference();
+    // Longitudes may run from 0 to 360; a global grid whose cell centres lie on the poles
+    // and the antimeridian reaches half a cell beyond them, which the degree of slack keeps.
+    constexpr double maxLongitude = 361.0;
+    constexpr double maxLatitude = 91.0;
+    constexpr double maxMetres = 1e8;
+    double maxX = 0.0;
+    double maxY = 0.0;
+    if (reference.IsGeographic()) {
+        const double degreesPerUnit = reference.GetAngularUnits() * 180.0 / std::numbers::pi;
+        maxX = maxLongitude / degreesPerUnit;
+        maxY = maxLatitude / degreesPerUnit;
+    } else {
+        maxX = maxY = maxMetres / reference.GetLinearUnits();
+    }
+    for (const double px : {0.0, double(width)})
+        for (const double py : {0.0, double(height)}) {
+            const auto [x, y] = raster.PixelToGeo(px, py);
+            if (!(std::abs(x) <= maxX && std::abs(y) <= maxY))
+                return false;
+        }
+    return true;
+}
+
+} // namespace
 
 void UseTraditionalAxisOrder(OGRSpatialReference& reference)
 {
@@ -77,6 +113,8 @@ std::shared_ptr<DataSet> DataSet::Open(const std::wstring& path)
     if (*wkt == '\0' || self->reference_.importFromWkt(wkt) != OGRERR_NONE)
         throw Error("GDAL invalid projection");
     UseTraditionalAxisOrder(self->reference_);
+    if (!PlausibleCorners(*self, dataset->GetRasterXSize(), dataset->GetRasterYSize()))
+        throw Error("GDAL implausible geo transform: the raster's corners lie outside its reference system");
     if (self->wgs84_.SetWellKnownGeogCS("WGS84") != OGRERR_NONE)
         throw Error("GDAL WGS84 reference failed");
     UseTraditionalAxisOrder(self->wgs84_);

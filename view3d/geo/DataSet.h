@@ -39,7 +39,9 @@ enum PixelType : int { PixelByte = 0, PixelFloat32 = 1, PixelFloat64 = 2 };
 class DataSet {
 public:
     // gdal::Error with the layer's text when the file cannot be opened or is not usable
-    // ("GDALOpen failed", "GDAL missing geo transform", "GDAL invalid projection", ...).
+    // ("GDALOpen failed", "GDAL missing geo transform", "GDAL invalid projection", ...),
+    // its corners included: beyond 361 degrees of longitude or 91 of latitude for a
+    // geographic reference, 1e8 m for any other, or not finite.
     static std::shared_ptr<DataSet> Open(const std::wstring& path);
 
     std::wstring GetPath() const { return path_; }

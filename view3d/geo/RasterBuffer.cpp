@@ -47,10 +47,9 @@ float SampleBilinear(const RasterBuffer<float>& buffer, double x, double y)
     return float(lower * (1.0 - fy) + upper * fy);
 }
 
-bool FillNoDataFromNearest(RasterBuffer<float>& buffer, float noData)
+bool FillNoDataFromNearest(RasterBuffer<float>& buffer, std::optional<float> noData)
 {
-    const bool nanNoData = std::isnan(noData);
-    auto missing = [&](float v) { return nanNoData ? std::isnan(v) : v == noData; };
+    auto missing = [&](float v) { return std::isnan(v) || v == noData; };
     const std::size_t count = buffer.samples.size();
     const std::size_t holes = std::size_t(std::count_if(buffer.samples.begin(), buffer.samples.end(), missing));
     if (holes == 0)

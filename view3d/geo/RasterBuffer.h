@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The samples of a raster in memory, row after row, each row left to right.
@@ -27,11 +28,11 @@ struct RasterBuffer {
 // or row the missing neighbour is that column or row itself. 0 for an empty buffer.
 float SampleBilinear(const RasterBuffer<float>& buffer, double x, double y);
 
-// Gives every cell holding noData (any NaN when noData is NaN) the value of the nearest
-// cell that holds another value (Euclidean distance in pixels; of equally near cells any
-// one). False, with nothing changed, when no cell holds another value. gdal::Error when
-// the memory for the search cannot be had.
-bool FillNoDataFromNearest(RasterBuffer<float>& buffer, float noData);
+// Gives every cell holding noData, and every NaN cell whatever noData is, the value of the
+// nearest cell that holds a number other than noData (Euclidean distance in pixels; of
+// equally near cells any one). False, with nothing changed, when no cell holds one.
+// gdal::Error when the memory for the search cannot be had.
+bool FillNoDataFromNearest(RasterBuffer<float>& buffer, std::optional<float> noData);
 
 extern template struct RasterBuffer<float>;
 extern template struct RasterBuffer<std::uint8_t>;
