@@ -96,7 +96,8 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : target_(FollowLink
     struct stat existing;
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
-        Fail(S_ISDIR(existing.st_mode) ? EISDIR : ENOTSUP, target_ + " is not a regular file");
+        Fail(S_ISDIR(existing.st_mode) ? std::error_code(EISDIR, std::generic_category()) : NotRegularFile(),
+             target_ + " is not a regular file");
 
     const std::filesystem::path target(target_);
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
@@ -173,10 +174,26 @@ void AtomicFileWriter::Commit()
     Discard();
 }
 
+std::error_code AtomicFileWriter::NotRegularFile()
+{
+    class Category : public std::error_category {
+    public:
+        const char* name() const noexcept override { return "qbrgs.file"; }
+        std::string message(int) const override { return "not a regular file"; }
+    };
+    static const Category category;
+    return {1, category};
+}
+
 void AtomicFileWriter::Fail(int error, const std::string& what)
 {
+    Fail(std::error_code(error, std::generic_category()), what);
+}
+
+void AtomicFileWriter::Fail(std::error_code error, const std::string& what)
+{
     Discard();
-    throw std::system_error(error, std::generic_category(), what);
+    throw std::system_error(error, what);
 }
 
 void AtomicFileWriter::Discard()

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 // Writes a file whole or not at all, for every file the program saves. The bytes go to a
 // temporary file beside the target, "<name>.tmp<pid>-<n>", which replaces the target only
@@ -18,11 +19,15 @@
 // own text, as strerror gives it) and what() names the target too.
 class AtomicFileWriter {
 public:
+    // Linux has no errno for a pipe or a device in place of a file; its message() is "not a
+    // regular file", so callers that show a code's text beside the path read right.
+    static std::error_code NotRegularFile();
+
     // Creates the temporary. A target that is a symbolic link is written through: the file
     // it leads to is replaced and the link stays. A target that exists keeps its permissions.
     // One that exists and is no regular file (a folder, a pipe, a device) is refused before
     // anything is made: what() says "<target> is not a regular file", code() is EISDIR for
-    // a folder and ENOTSUP for the others.
+    // a folder and NotRegularFile() for the others.
     explicit AtomicFileWriter(const std::string& path);
     // Removes the temporary unless Commit succeeded.
     ~AtomicFileWriter();
@@ -41,6 +46,7 @@ public:
 
 private:
     [[noreturn]] void Fail(int error, const std::string& what);
+    [[noreturn]] void Fail(std::error_code error, const std::string& what);
     void Discard();
 
     std::string target_;

@@ -111,18 +111,18 @@ TEST(AtomicFileWriter, ATargetThatIsNoRegularFileIsRefusedAndStays)
     const struct {
         const char* name;
         const char* target;  // given to the writer; a link when it is not "thing" itself
-        int error;
+        std::error_code error;
     } cases[] = {
-        {"a named pipe", "thing", ENOTSUP},
-        {"a folder", "thing", EISDIR},
-        {"a link to a named pipe", "link", ENOTSUP},
-        {"a link to a folder", "link", EISDIR},
+        {"a named pipe", "thing", AtomicFileWriter::NotRegularFile()},
+        {"a folder", "thing", std::error_code(EISDIR, std::generic_category())},
+        {"a link to a named pipe", "link", AtomicFileWriter::NotRegularFile()},
+        {"a link to a folder", "link", std::error_code(EISDIR, std::generic_category())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempFolder folder;
         const fs::path thing = folder / "thing";
-        const bool isFolder = c.error == EISDIR;
+        const bool isFolder = c.error.value() == EISDIR;
         if (isFolder) {
             fs::create_directory(thing);
             WriteFileBytes(thing / "inside.txt", "kept");
@@ -138,9 +138,8 @@ TEST(AtomicFileWriter, ATargetThatIsNoRegularFileIsRefusedAndStays)
             file.Write("text");
             file.Commit();
         } catch (const std::system_error& e) {
-            EXPECT_EQ(e.code().value(), c.error);
-            EXPECT_EQ(std::string(e.what()),
-                      thing.string() + " is not a regular file: " + std::generic_category().message(c.error));
+            EXPECT_EQ(e.code(), c.error);
+            EXPECT_EQ(std::string(e.what()), thing.string() + " is not a regular file: " + c.error.message());
         }
 
         EXPECT_EQ(FolderEntries(folder.path()), before);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "core/ArchiveException.h"
@@ -821,6 +823,12 @@ TEST(TextLogFile, SaveThatCannotWriteReportsAnError)
     EXPECT_EQ(problems, std::vector<std::wstring>{L"Save error: error opening file: Is a directory"});
     std::vector<fs::path> files(fs::directory_iterator(scratch.path()), fs::directory_iterator());
     EXPECT_EQ(files, std::vector<fs::path>{scratch.path() / "flight.log"});
+
+    // A named pipe stays a pipe, and the user reads why.
+    ASSERT_EQ(::mkfifo((scratch.path() / "pipe.log").c_str(), 0600), 0);
+    EXPECT_EQ(SaveFails(set, scratch.path() / "pipe.log", problems), ArchiveException::generic);
+    EXPECT_EQ(problems, std::vector<std::wstring>{L"Save error: error opening file: not a regular file"});
+    EXPECT_TRUE(fs::is_fifo(scratch.path() / "pipe.log"));
 }
 
 }  // namespace
