@@ -8,6 +8,9 @@
 #include <QTabBar>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 using dialogtest::DialogTest;
@@ -73,6 +76,24 @@ TEST_F(AltitudeDlgTest, SaveWritesTwentySegmentsThatTheTelemetryDialogSeesAsUsbP
     // Segment 13 starts at byte 104, where the USB periods begin.
     EXPECT_EQ(telemetry.Period(CTelemetryDlg::UsbLink, 0), FramWord(104));
     EXPECT_EQ(telemetry.Period(CTelemetryDlg::UsbLink, 27), FramWord(158));
+}
+
+TEST_F(AltitudeDlgTest, ReadingTheStoredTableShowsWhatComputingAtFifteenDegreesWouldWrite)
+{
+    Open();
+    const auto stored = commands.Fram();
+    Click(1125);
+    std::vector<std::pair<QString, QString>> read;
+    for (int i = 0; i < CAltitudeDlg::Segments; ++i)
+        read.emplace_back(Table(i, 1), Table(i, 2));
+    dialogtest::SaveScreenshot(dlg, "AltitudeDlgRead");
+    Click(1002);
+    for (int i = 0; i < CAltitudeDlg::Segments; ++i)
+        EXPECT_EQ(read[static_cast<std::size_t>(i)], std::make_pair(Table(i, 1), Table(i, 2))) << "row " << i;
+    Click(1003);
+    const auto written = commands.Fram();
+    EXPECT_TRUE(std::equal(stored.begin(), stored.begin() + 8 * CAltitudeDlg::Segments, written.begin()))
+        << "\"Zapisz\" writes the table that was stored, bit for bit";
 }
 
 TEST_F(AltitudeDlgTest, FailedSegmentWritesAreToldAndSaveStaysEnabled)
