@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <utility>
+#include <string>
 
 namespace {
 
@@ -83,13 +83,14 @@ TEST_F(AltitudeDlgTest, ReadingTheStoredTableShowsWhatComputingAtFifteenDegreesW
     Open();
     const auto stored = commands.Fram();
     Click(1125);
-    std::vector<std::pair<QString, QString>> read;
+    const auto rowText = [this](int row) { return (Table(row, 1) + " " + Table(row, 2)).toStdString(); };
+    std::vector<std::string> read;
     for (int i = 0; i < CAltitudeDlg::Segments; ++i)
-        read.emplace_back(Table(i, 1), Table(i, 2));
+        read.push_back(rowText(i));
     dialogtest::SaveScreenshot(dlg, "AltitudeDlgRead");
     Click(1002);
     for (int i = 0; i < CAltitudeDlg::Segments; ++i)
-        EXPECT_EQ(read[static_cast<std::size_t>(i)], std::make_pair(Table(i, 1), Table(i, 2))) << "row " << i;
+        EXPECT_EQ(read[static_cast<std::size_t>(i)], rowText(i)) << "row " << i;
     Click(1003);
     const auto written = commands.Fram();
     EXPECT_TRUE(std::equal(stored.begin(), stored.begin() + 8 * CAltitudeDlg::Segments, written.begin()))
