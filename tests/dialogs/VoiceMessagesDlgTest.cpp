@@ -261,9 +261,9 @@ TEST_F(VoiceDialog, HeaderFaultsShowTheirBoxAndSendNothingAndAFailedUploadIsRepo
 }
 
 // Page numbers are 16 bits on the wire: sound for more than 65536 pages would wrap onto page 0.
-// Each sound below is a sparse file: its header declares size bytes of silence and the file is
-// cut to hold them. The first block write gets no answer, so a file that passes its size check
-// shows itself by that block and ends there.
+// Each sound below is a sparse file: its header declares bytes of silence and the file is cut
+// to hold them (or is made larger still). The first block write gets no answer, so a file that
+// passes its size check shows itself by that block and ends there.
 TEST_F(VoiceDialog, SoundBeyondTheVoiceMemoryIsRefusedBeforeAnythingIsSent)
 {
     constexpr std::size_t Max8 = 65536 * 528;
@@ -280,7 +280,7 @@ TEST_F(VoiceDialog, SoundBeyondTheVoiceMemoryIsRefusedBeforeAnythingIsSent)
         {"8-bit, one sample more", CVoiceMessagesDlg::Write8, Max8 + 1, 0, false},
         {"10-bit, the last page full", CVoiceMessagesDlg::Write10, Max10, 0, true},
         {"10-bit, one sample more", CVoiceMessagesDlg::Write10, Max10 + 2, 0, false},
-        {"a short sound in a file past the limit", CVoiceMessagesDlg::Write8, 10, Max8 + 2 * 1048576, false},
+        {"a short sound in a file of a terabyte", CVoiceMessagesDlg::Write8, 10, std::size_t{1} << 40, false},
     };
     Open();
     for (const Case& c : cases) {
