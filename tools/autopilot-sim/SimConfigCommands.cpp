@@ -48,9 +48,10 @@ void LoadConfigFixture(SimCommands& commands)
 
     // The pressure-to-altitude table that the barometric dialog's "Oblicz" computes at 15.0 °C,
     // so that "Czytaj" shows what "Zapisz" would write. The simulator stands in for the
-    // autopilot and links no dialog: these are CAltitudeDlg::ComputeSegments(15.0) printed once
-    // with "%.9g", which gives each float back exactly. Segments 13 to 19 lie on the USB link's
-    // telemetry periods of groups 0 to 27, so those periods are what the table makes of them.
+    // autopilot and links no dialog: these are the floats of CAltitudeDlg::ComputeSegments(15.0)
+    // written once with "%.9g", which gives each back exactly (the dialog's tests compare them
+    // bit for bit). Segments 13 to 19 lie on the USB link's telemetry periods of groups 0 to 27,
+    // so those periods are what the table makes of them.
     constexpr float altitudeTable[20][2] = {
         {84.2587738f, -0.813033223f}, {86.3678207f, -7.27472734f}, {88.5986099f, -20.8027554f},
         {90.96241f, -42.2298813f},    {93.4719696f, -72.508194f},  {96.141716f, -112.729843f},
