@@ -286,7 +286,8 @@ TEST_F(VoiceDialog, SoundBeyondTheVoiceMemoryIsRefusedBeforeAnythingIsSent)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int bits = c.button == CVoiceMessagesDlg::Write8 ? 8 : 16;
-        Wave wave{bits};
+        Wave wave;
+        wave.bits = bits;
         wave.declaredExtra = static_cast<std::uint32_t>(c.declared);
         const std::string path = Write("large.wav", wave);
         std::filesystem::resize_file(path, c.fileSize != 0 ? c.fileSize : MakeWave(wave).size() + c.declared);
