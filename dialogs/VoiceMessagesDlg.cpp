@@ -131,7 +131,20 @@ void CVoiceMessagesDlg::UploadFile(int bits)
         Box("No such file", "Error", platform::BoxIcon::Error);
         return;
     }
-    const QByteArray contents = file.readAll();
+    // Sound beyond the voice memory would wrap onto its first pages: a file larger than an
+    // upload can take is refused before it is read, and a device, which has no size, is read
+    // no further than that.
+    const auto tooLarge = [&] { Box(voice::TooLargeText(*path, bits), "Błąd!", platform::BoxIcon::Error); };
+    const auto limit = static_cast<qint64>(voice::MaxFileSize(bits));
+    if (file.size() > limit) {
+        tooLarge();
+        return;
+    }
+    const QByteArray contents = file.isSequential() ? file.read(limit + 1) : file.readAll();
+    if (contents.size() > limit) {
+        tooLarge();
+        return;
+    }
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(contents.constData()),
                                  static_cast<std::size_t>(contents.size()));
     const voice::WaveCheck check = voice::CheckWave(bytes, bits);
@@ -141,6 +154,10 @@ void CVoiceMessagesDlg::UploadFile(int bits)
     }
     if (check.error != voice::WaveCheck::Error::None) {
         Box(voice::WaveErrorText(check.error, *path, bits), "Błąd!", platform::BoxIcon::Error);
+        return;
+    }
+    if (voice::PagesFor(check.dataSize, bits) > voice::MaxPages) {
+        tooLarge();
         return;
     }
     const auto samples = bytes.subspan(check.dataOffset, check.dataSize);

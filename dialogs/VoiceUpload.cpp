@@ -28,6 +28,11 @@ LinkStatus WritePage(ModemData& modem, std::span<const std::uint8_t> page, std::
     return modem.WriteVoicePage(number);
 }
 
+std::size_t SamplesPerPage(int bits)
+{
+    return bits == 8 ? PageSize : Page10 / 5 * 4;
+}
+
 } // namespace
 
 WaveCheck CheckWave(std::span<const std::uint8_t> file, int bits)
@@ -92,6 +97,26 @@ std::string WaveErrorText(WaveCheck::Error error, const std::string& path, int b
         break;
     }
     return {};
+}
+
+std::size_t PagesFor(std::size_t sampleBytes, int bits)
+{
+    if (bits == 8)
+        return (sampleBytes + PageSize - 1) / PageSize;
+    const std::size_t packed = (sampleBytes / 2 + 3) / 4 * 5;
+    return (packed + Page10 - 1) / Page10;
+}
+
+std::size_t MaxFileSize(int bits)
+{
+    constexpr std::size_t ChunkRoom = 1 << 20;
+    return MaxPages * SamplesPerPage(bits) * static_cast<std::size_t>(bits / 8) + ChunkRoom;
+}
+
+std::string TooLargeText(const std::string& path, int bits)
+{
+    return path + " holds more sound than the voice memory takes (" + std::to_string(MaxPages) + " pages of " +
+           std::to_string(SamplesPerPage(bits)) + (bits == 8 ? " 8-bit" : " 10-bit") + " samples); nothing was sent.";
 }
 
 void Pack10(const std::int16_t samples[4], std::uint8_t bytes[5])

@@ -20,6 +20,8 @@ inline constexpr std::size_t Block8 = 48;
 inline constexpr std::size_t Page10 = 525;     // 420 packed samples
 inline constexpr std::size_t Block10 = 50;
 inline constexpr std::int16_t Silence = 0;     // packs as the 10-bit middle value 512
+// Page numbers travel as 16 bits (command 72): a page past 65535 would land on page 0 again.
+inline constexpr std::size_t MaxPages = 65536;
 
 struct WaveCheck {
     enum class Error { None, NotRiff, NotWave, Compressed, Channels, SampleRate, Bits, NoData };
@@ -34,6 +36,14 @@ struct WaveCheck {
 WaveCheck CheckWave(std::span<const std::uint8_t> file, int bits);
 // The "Błąd!" box text for a failed check (NoData has none).
 std::string WaveErrorText(WaveCheck::Error error, const std::string& path, int bits);
+
+// The pages that sampleBytes bytes of sound take in the 8-bit or the 10-bit upload.
+std::size_t PagesFor(std::size_t sampleBytes, int bits);
+// The largest file read for an upload: the sound of MaxPages pages and room for the chunks
+// around it (format, LIST, bext and the like).
+std::size_t MaxFileSize(int bits);
+// The box text for a file whose sound needs more than MaxPages pages.
+std::string TooLargeText(const std::string& path, int bits);
 
 // Four signed samples as four 10-bit values (top bits of s + 32768), most significant first.
 void Pack10(const std::int16_t samples[4], std::uint8_t bytes[5]);

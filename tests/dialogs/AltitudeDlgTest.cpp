@@ -8,6 +8,9 @@
 #include <QTabBar>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 using dialogtest::DialogTest;
@@ -73,6 +76,25 @@ TEST_F(AltitudeDlgTest, SaveWritesTwentySegmentsThatTheTelemetryDialogSeesAsUsbP
     // Segment 13 starts at byte 104, where the USB periods begin.
     EXPECT_EQ(telemetry.Period(CTelemetryDlg::UsbLink, 0), FramWord(104));
     EXPECT_EQ(telemetry.Period(CTelemetryDlg::UsbLink, 27), FramWord(158));
+}
+
+TEST_F(AltitudeDlgTest, ReadingTheStoredTableShowsWhatComputingAtFifteenDegreesWouldWrite)
+{
+    Open();
+    const auto stored = commands.Fram();
+    Click(1125);
+    const auto rowText = [this](int row) { return (Table(row, 1) + " " + Table(row, 2)).toStdString(); };
+    std::vector<std::string> read;
+    for (int i = 0; i < CAltitudeDlg::Segments; ++i)
+        read.push_back(rowText(i));
+    dialogtest::SaveScreenshot(dlg, "AltitudeDlgRead");
+    Click(1002);
+    for (int i = 0; i < CAltitudeDlg::Segments; ++i)
+        EXPECT_EQ(read[static_cast<std::size_t>(i)], rowText(i)) << "row " << i;
+    Click(1003);
+    const auto written = commands.Fram();
+    EXPECT_TRUE(std::equal(stored.begin(), stored.begin() + 8 * CAltitudeDlg::Segments, written.begin()))
+        << "\"Zapisz\" writes the table that was stored, bit for bit";
 }
 
 TEST_F(AltitudeDlgTest, FailedSegmentWritesAreToldAndSaveStaysEnabled)

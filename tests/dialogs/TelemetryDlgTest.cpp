@@ -76,13 +76,15 @@ TEST_F(TelemetryDlgTest, OpeningReadsTheFourBlocksAndTheTurboBytes)
     EXPECT_EQ(dlg.Item<QProgressBar>(1158)->value(), 13);
     dlg.Item<QTabBar>(1157)->setCurrentIndex(1);
     EXPECT_EQ(dlg.Item<QComboBox>(1282)->currentIndex(), 1); // USB turbo on
-    EXPECT_EQ(dialogs::Cell(List(), 13, 3), "0");
+    // The USB periods of groups 0 to 27 lie on the altitude table.
+    EXPECT_EQ(dialogs::Cell(List(), 13, 3), dialogs::FormatInt("%d", FramWord(104 + 2 * 13)));
 }
 
 TEST_F(TelemetryDlgTest, TheFrequencyEntryStoresItsOwnDivisor)
 {
     const std::pair<const char*, int> cases[]
         = {{"58.33 Hz", 3}, {"17.50 Hz", 10}, {"21.88 Hz", 8}, {"29.17 Hz", 6}, {"0.01 Hz", 20000}, {"0 Hz", 0}};
+    const int usbGps = FramWord(104);
     Open();
     for (const auto& [text, period] : cases) {
         ChooseRow(5);
@@ -95,7 +97,7 @@ TEST_F(TelemetryDlgTest, TheFrequencyEntryStoresItsOwnDivisor)
     EXPECT_EQ(
         Requests(), (std::vector<std::string>{"W104/32", "W136/32", "W168/32", "W200/32", "W232/2", "C54", "C50:1"}));
     EXPECT_EQ(FramWord(168 + 2 * 5), 8);
-    EXPECT_EQ(FramWord(104), 35) << "the USB link kept its periods";
+    EXPECT_EQ(FramWord(104), usbGps) << "the USB link kept its periods";
 }
 
 TEST_F(TelemetryDlgTest, TheLoadBarStopsAtItsMaximum)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -257,6 +258,66 @@ TEST_F(VoiceDialog, HeaderFaultsShowTheirBoxAndSendNothingAndAFailedUploadIsRepo
     Upload(CVoiceMessagesDlg::Write8, Write("short.wav", {8, 1, 16000, 1, Samples8(600)}));
     EXPECT_EQ(ui.boxes.back().text, "Upload failed after 0 pages (Err = 15)");
     EXPECT_EQ(RequestsOf(command::WriteVoicePage), 3u) << "three attempts of the first commit, then nothing";
+}
+
+// Page numbers are 16 bits on the wire: sound for more than 65536 pages would wrap onto page 0.
+// Each sound below is a sparse file: its header declares bytes of silence and the file is cut
+// to hold them (or is made larger still). The first block write gets no answer, so a file that
+// passes its size check shows itself by that block and ends there.
+TEST_F(VoiceDialog, SoundBeyondTheVoiceMemoryIsRefusedBeforeAnythingIsSent)
+{
+    constexpr std::size_t Max8 = 65536 * 528;
+    constexpr std::size_t Max10 = 65536 * 420 * 2;
+    struct Case {
+        const char* name;
+        int button;
+        std::size_t declared;   // bytes the data chunk claims
+        std::size_t fileSize;   // 0: the header and the declared bytes
+        bool fits;
+    };
+    const Case cases[] = {
+        {"8-bit, the last page full", CVoiceMessagesDlg::Write8, Max8, 0, true},
+        {"8-bit, one sample more", CVoiceMessagesDlg::Write8, Max8 + 1, 0, false},
+        {"10-bit, the last page full", CVoiceMessagesDlg::Write10, Max10, 0, true},
+        {"10-bit, one sample more", CVoiceMessagesDlg::Write10, Max10 + 2, 0, false},
+        {"a short sound in a file of a terabyte", CVoiceMessagesDlg::Write8, 10, std::size_t{1} << 40, false},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int bits = c.button == CVoiceMessagesDlg::Write8 ? 8 : 16;
+        Wave wave;
+        wave.bits = bits;
+        wave.declaredExtra = static_cast<std::uint32_t>(c.declared);
+        const std::string path = Write("large.wav", wave);
+        std::filesystem::resize_file(path, c.fileSize != 0 ? c.fileSize : MakeWave(wave).size() + c.declared);
+        autopilot.DropReplies(command::WriteVoiceBlock, 3);
+        ui.answerNextBox(platform::BoxAnswer::Ok);
+        Upload(c.button, path);
+        ASSERT_FALSE(ui.boxes.empty());
+        if (c.fits) {
+            EXPECT_EQ(ui.boxes.back().text, "Upload failed after 0 pages (Err = 15)");
+            ASSERT_FALSE(Blocks().empty());
+            EXPECT_EQ(Blocks().front(), (std::pair<int, int>{0, bits == 8 ? 48 : 50}));
+        } else {
+            EXPECT_EQ(ui.boxes.back().caption, "Błąd!");
+            EXPECT_EQ(ui.boxes.back().text, path + " holds more sound than the voice memory takes (65536 pages of " +
+                                                (bits == 8 ? "528 8-bit" : "420 10-bit") + " samples); nothing was sent.");
+            EXPECT_TRUE(autopilot.Requests().empty());
+        }
+        ui.boxes.clear();
+    }
+}
+
+TEST_F(VoiceDialog, ADeviceThatNeverEndsIsReadOnlyUpToTheLimit)
+{
+    Open();
+    ui.answerNextBox(platform::BoxAnswer::Ok);
+    Upload(CVoiceMessagesDlg::Write8, "/dev/zero");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "/dev/zero holds more sound than the voice memory takes (65536 pages of 528 8-bit "
+                                "samples); nothing was sent.");
+    EXPECT_TRUE(autopilot.Requests().empty());
 }
 
 } // namespace

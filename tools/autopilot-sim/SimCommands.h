@@ -113,7 +113,7 @@ private:
 };
 
 // Fills the FRAM with a plausible configuration of every field the configuration dialogs use
-// (PID loops, modes, PWM limits, telemetry periods, mixer, calibrations, thresholds).
+// (altitude table, PID loops, modes, PWM limits, telemetry periods, mixer, calibrations, thresholds).
 void LoadConfigFixture(SimCommands& commands);
 
 } // namespace sim

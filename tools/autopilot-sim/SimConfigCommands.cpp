@@ -46,13 +46,29 @@ void LoadConfigFixture(SimCommands& commands)
     const auto putFloat = [&image](std::size_t address, float value) { WriteFloat(&image[address], value); };
     const auto putWord = [&image](std::size_t address, std::uint16_t value) { WriteU16(&image[address], value); };
 
-    // Telemetry: GPS, IMU and pneumatics on both links, the RC channels at 10 on the modem.
-    for (int link = 0; link < 2; ++link) {
-        const std::size_t base = link == 0 ? 168 : 104;
-        putWord(base + 2 * 0, 35);
-        putWord(base + 2 * 2, 5);
-        putWord(base + 2 * 4, 10);
+    // The pressure-to-altitude table that the barometric dialog's "Oblicz" computes at 15.0 °C,
+    // so that "Czytaj" shows what "Zapisz" would write. The simulator stands in for the
+    // autopilot and links no dialog: these are the floats of CAltitudeDlg::ComputeSegments(15.0)
+    // written once with "%.9g", which gives each back exactly (the dialog's tests compare them
+    // bit for bit). Segments 13 to 19 lie on the USB link's telemetry periods of groups 0 to 27,
+    // so those periods are what the table makes of them.
+    constexpr float altitudeTable[20][2] = {
+        {84.2587738f, -0.813033223f}, {86.3678207f, -7.27472734f}, {88.5986099f, -20.8027554f},
+        {90.96241f, -42.2298813f},    {93.4719696f, -72.508194f},  {96.141716f, -112.729843f},
+        {98.9881134f, -164.153671f},  {102.029999f, -228.23674f},  {105.289032f, -306.673676f},
+        {108.790283f, -401.446442f},  {112.562881f, -514.884766f}, {116.640953f, -649.746033f},
+        {121.06469f, -809.31366f},    {125.881828f, -997.527771f}, {131.149475f, -1219.15283f},
+        {136.93663f, -1480.00366f},   {143.327408f, -1787.24316f}, {150.425552f, -2149.79492f},
+        {158.360565f, -2578.90991f},  {167.29628f, -3088.96631f},
+    };
+    for (std::size_t i = 0; i < 20; ++i) {
+        putFloat(8 * i, altitudeTable[i][0]);
+        putFloat(8 * i + 4, altitudeTable[i][1]);
     }
+    // Telemetry of the modem link: GPS, IMU, pneumatics and the RC channels.
+    putWord(168 + 2 * 0, 35);
+    putWord(168 + 2 * 2, 5);
+    putWord(168 + 2 * 4, 10);
     putWord(168 + 2 * 13, 10);
     image[232] = 0;
     image[233] = 1;
