@@ -5,6 +5,7 @@
 #include "document/QBRGSDoc.h"
 #include "document/Resource.h"
 #include "platform/gdi/MemDC.h"
+#include "platform/ui/UiServices.h"
 #include "view2d/DataBrowser.h"
 #include "view2d/TransformCache.h"
 
@@ -24,6 +25,24 @@
 #include <cmath>
 
 namespace view2d {
+
+namespace {
+
+// Qt tells no more of a failed print than that it failed, and which printer or file it went to.
+void TellPrintFailed(const QPrinter& printer)
+{
+    QString text;
+    if (!printer.outputFileName().isEmpty())
+        text = QStringLiteral("The file %1 could not be written.").arg(printer.outputFileName());
+    else if (!printer.printerName().isEmpty())
+        text = QStringLiteral("The printer %1 could not start.").arg(printer.printerName());
+    else
+        text = QStringLiteral("No printer is available.");
+    platform::uiServices().messageBox("Printing failed. " + text.toStdString(), "QBR-GS", platform::BoxButtons::Ok,
+                                      platform::BoxIcon::Error);
+}
+
+} // namespace
 
 QPrinter& SharedPrinter()
 {
@@ -411,8 +430,8 @@ void CView2D::OnFilePrint()
 {
     QPrinter& printer = SharedPrinter();
     QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        PrintTo(printer);
+    if (dialog.exec() == QDialog::Accepted && !PrintTo(printer))
+        TellPrintFailed(printer);
 }
 
 void CView2D::OnFilePrintDirect()

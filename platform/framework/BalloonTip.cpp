@@ -41,8 +41,11 @@ BalloonTip* BalloonTip::Current()
     return current && current->isVisible() ? current : nullptr;
 }
 
+// While a window is modal, Qt gives the mouse only to it and to its own windows: the balloon is
+// a window of its control's window, so over a modal dialog it still takes the click that
+// closes it.
 BalloonTip::BalloonTip(QWidget* anchor, const QString& richText)
-    : QLabel(nullptr, Qt::ToolTip | Qt::BypassGraphicsProxyWidget), anchor_(anchor), window_(anchor->window())
+    : QLabel(anchor->window(), Qt::ToolTip | Qt::BypassGraphicsProxyWidget), anchor_(anchor), window_(anchor->window())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);

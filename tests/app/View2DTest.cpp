@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
@@ -413,6 +414,59 @@ TEST(CView2D, DirectPrintCommandPrintsTheActiveViewWithoutADialog)
     ASSERT_TRUE(app->MainFrame()->ExecuteCommand(commandid::FilePrintDirect));
     watch.stop();
     EXPECT_EQ(dialogShown, "QPrintDialog");
+    printer.setOutputFileName(QString());
+    app->ExitInstance();
+}
+
+// A print the user confirmed in the print dialog but that cannot be written is told in a
+// box naming the file; one that is written asks nothing more.
+TEST(CView2D, PrintCommandTellsWhenTheAcceptedPrintCannotBeWritten)
+{
+    Environment env;
+    auto app = env.StartApp();
+    view2d::CView2D* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenFlight(env, *app, 60, view));
+    view->SetLayout(FlightLayout(*view->GetDocument()->pack()->recordSet));
+    const auto aFile = env.files / "flight.log";
+    const struct {
+        std::filesystem::path pdf;
+        bool written;
+    } cases[] = {
+        {env.files / "printed.pdf", true},
+        {aFile / "under-a-file.pdf", false},
+        {env.files / "no" / "such" / "folder.pdf", false},
+    };
+    QPrinter& printer = view2d::SharedPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    for (const auto& c : cases) {
+        const QString path = QString::fromStdString(c.pdf.string());
+        printer.setOutputFileName(path);
+        env.ui.boxes.clear();
+        if (!c.written)
+            env.ui.answerNextBox(platform::BoxAnswer::Ok);
+        bool accepted = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+                accepted = true;
+                dialog->accept();
+            }
+        });
+        watch.start(50);
+        ASSERT_TRUE(app->MainFrame()->ExecuteCommand(commandid::FilePrint));
+        watch.stop();
+        ASSERT_TRUE(accepted) << c.pdf;
+        EXPECT_EQ(printer.outputFileName(), path) << "the dialog keeps the chosen file";
+        EXPECT_EQ(std::filesystem::exists(c.pdf), c.written) << c.pdf;
+        if (c.written) {
+            EXPECT_TRUE(env.ui.boxes.empty()) << env.ui.boxes.front().text;
+            continue;
+        }
+        ASSERT_EQ(env.ui.boxes.size(), 1u) << c.pdf;
+        EXPECT_EQ(env.ui.boxes[0].text, "Printing failed. The file " + c.pdf.string() + " could not be written.");
+        EXPECT_EQ(env.ui.boxes[0].icon, platform::BoxIcon::Error);
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(aFile));
     printer.setOutputFileName(QString());
     app->ExitInstance();
 }
