@@ -2,12 +2,23 @@
 
 #include "tests/support/WaitUntil.h"
 
+#include <QImage>
+#include <QString>
+
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 
 namespace apptest {
 
 using testsupport::WaitUntil;
+
+// Where a screenshot goes when QBRGS_SCREENSHOT_DIR names a folder; tests never need one.
+inline void KeepScreenshot(const QImage& image, const char* name)
+{
+    if (const char* folder = std::getenv("QBRGS_SCREENSHOT_DIR"))
+        image.save(QString(folder) + "/" + name + ".png");
+}
 
 } // namespace apptest
 
