@@ -33,8 +33,9 @@ inline void KeepScreenshot(const QImage& image, const char* name)
 
 namespace apptest {
 
-// A private settings folder, COM ports in a folder of their own (QBRGS_SERIAL_DIR), the
-// scripted user, and the simulated autopilot ready to start on COM4.
+// A private settings folder, the framework's recent files and window layout cleared, COM
+// ports in a folder of their own (QBRGS_SERIAL_DIR), the scripted user, and the simulated
+// autopilot ready to start on COM4.
 class Environment {
 public:
     Environment();
