@@ -263,8 +263,9 @@ void CMainFrame::CreateDockingWindows()
     readingsPane = AddDockPane(new readings::CReadingsPane(app.activeView), "Readings", resource::ReadingsPane,
                                Qt::BottomDockWidgetArea, QSize(100, 100));
     auto* properties = new CPropertiesWnd;
+    // Wide enough from the start for the widest live values beside their names.
     propertiesPane = AddDockPane(properties, "Properties", resource::PropertiesPane, Qt::RightDockWidgetArea,
-                                 QSize(200, 200));
+                                 QSize(properties->sizeHint().width(), 200));
     connect(this, &CMainFrame::frameTypeRefresh, properties,
             [this, properties](int type) { panes::RefreshFrameType(type, app.modemData, properties, &app.readings); });
     connect(this, &CMainFrame::gpsRead, properties, [this, properties](const ModemData::GpsReading& gps) {

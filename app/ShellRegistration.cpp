@@ -47,8 +47,10 @@ void RefreshCache(const QString& program, const QString& folder)
 
 QString DesktopExecLine(const QString& programPath)
 {
-    // Inside a quoted argument the desktop format escapes ", `, $ and \ with a backslash,
-    // and the value itself escapes every backslash once more.
+    // Inside a quoted argument the desktop format escapes ", `, $ and \ with a backslash;
+    // the value itself escapes every backslash once more and writes tabs and line breaks as
+    // \t, \n and \r, which it may not hold as they are; and a literal % is %%, as any other %
+    // starts a field code.
     QString quoted;
     for (const QChar c : programPath) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
@@ -56,6 +58,10 @@ QString DesktopExecLine(const QString& programPath)
         quoted += c;
     }
     quoted.replace(u'\\', QStringLiteral("\\\\"));
+    quoted.replace(u'\t', QStringLiteral("\\t"));
+    quoted.replace(u'\n', QStringLiteral("\\n"));
+    quoted.replace(u'\r', QStringLiteral("\\r"));
+    quoted.replace(u'%', QStringLiteral("%%"));
     // Huge pages for malloc: a log of millions of records otherwise spends most of its load
     // time on the kernel's first touch of fresh 4 KB pages.
     return QStringLiteral("env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 \"%1\" %F").arg(quoted);

@@ -73,6 +73,16 @@ CPropertiesWnd::CPropertiesWnd(QWidget* parent) : QWidget(parent)
 
 CPropertiesWnd::~CPropertiesWnd() = default;
 
+QSize CPropertiesWnd::sizeHint() const
+{
+    // The widest texts of the updaters' formats for what the autopilot sends: angular rates
+    // of up to 2000 °/s, rpm and pulse widths at the ends of their 16 bits, coordinates with
+    // five decimals, the variometer with four.
+    static const QStringList widest = {"-2000.000 °/s", "65535 obr/min", "-32768 us", "-179.99999°",
+                                       "-99.9999 m/s", "255:255:255"};
+    return {grid_->WidthShowing(widest), QWidget::sizeHint().height()};
+}
+
 QAction* CPropertiesWnd::ToolBarAction(int id) const
 {
     return toolBar_->findChild<QAction*>(QString::number(id));

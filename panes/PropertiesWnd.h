@@ -59,6 +59,10 @@ public:
     // The menu font's size, weight and slant on the grid (also on a settings change).
     void UpdateGridFont();
 
+    // As wide as the grid needs to show every name and the widest values the updaters write
+    // whole: the pane's first width in its dock.
+    QSize sizeHint() const override;
+
     platform::PropertyGrid& Grid() const { return *grid_; }
     QComboBox& Combo() const { return *combo_; }
     QAction* ToolBarAction(int id) const;

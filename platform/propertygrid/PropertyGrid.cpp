@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -248,6 +249,24 @@ void PropertyGrid::ExpandAll(bool expand)
 bool PropertyGrid::IsExpanded(int group) const
 {
     return group >= 0 && group < GroupCount() && groups_[group].expanded;
+}
+
+int PropertyGrid::WidthShowing(const QStringList& values) const
+{
+    const QFontMetrics metrics(tree_->font());
+    // The item delegate keeps the focus frame's margin and one pixel free on each side of a text.
+    const int margins = 2 * (tree_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree_) + 1);
+    int names = 0;
+    for (const Group& group : groups_)
+        for (const QTreeWidgetItem* row : group.items)
+            names = std::max(names, metrics.horizontalAdvance(row->text(0)));
+    int widest = 0;
+    for (const QString& value : values)
+        widest = std::max(widest, metrics.horizontalAdvance(value));
+    // Items sit one level in, below the decorated root.
+    const int indentation = 2 * tree_->indentation();
+    const int scrollBar = tree_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree_);
+    return 2 * tree_->frameWidth() + indentation + names + margins + widest + margins + scrollBar;
 }
 
 void PropertyGrid::SetAlphabeticMode(bool on)

@@ -20,6 +20,7 @@
 // that item. Names are not editable.
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
@@ -61,6 +62,10 @@ public:
     void Expand(int group, bool expand = true);
     void ExpandAll(bool expand = true);
     bool IsExpanded(int group) const;
+
+    // The width at which every item's name and each of values show whole side by side, with
+    // all groups open (and so the vertical scroll bar up).
+    int WidthShowing(const QStringList& values) const;
 
     void SetAlphabeticMode(bool on);
     bool IsAlphabeticMode() const { return alphabetic_; }

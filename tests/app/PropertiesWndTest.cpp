@@ -12,10 +12,14 @@
 #include "tools/autopilot-sim/SimTelemetry.h"
 
 #include <QDockWidget>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTreeWidget>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -98,5 +102,51 @@ TEST(CPropertiesWnd, WithRefreshPeriodZeroThePaneKeepsItsInitialTexts)
     EXPECT_EQ(Text(*pane, 2, 3), "0,00 hPa");
     EXPECT_FALSE(pane->Grid().IsExpanded(0));
     EXPECT_TRUE(app->readings.Find(7)->text.empty());
+    app->ExitInstance();
+}
+
+TEST(CPropertiesWnd, AtItsFirstWidthThePaneShowsTheLongestValuesWhole)
+{
+    apptest::Environment env;
+    env.StartAutopilot(50);
+    auto app = env.StartApp();
+    SetPropertiesPanelRefreshPeriod(app->settings, 4);
+    app->MainFrame()->resize(1600, 1000);
+    auto* pane = qobject_cast<CPropertiesWnd*>(app->MainFrame()->PropertiesPane()->widget());
+    ASSERT_NE(pane, nullptr);
+    const platform::PropertyGrid& grid = pane->Grid();
+    ASSERT_TRUE(apptest::WaitUntil([&] { return grid.IsExpanded(2) && grid.IsExpanded(3); })) << "live values";
+    app->protocol.Stop();
+    apptest::KeepScreenshot(app->MainFrame()->grab().toImage(), "properties-first-width-live");
+
+    // What the autopilot sends at the far ends of its ranges: the integers at the ends of their
+    // types, the measurements at the ends of their sensors' ranges, all negative where they can be.
+    pane->UpdateGps(-89.99999f, -179.99999f, 6553.5f, 655.35f, 655.35f, 255, 255, 255, 127, 128);
+    pane->UpdateImu(-16.0f, -16.0f, -16.0f, -2000.0f, -2000.0f, -2000.0f);
+    pane->UpdatePneumatics(-9999.99f, -99.99f, -99.9999f, 110.0f);
+    pane->UpdatePower(-99.99f, -999.9f, 99999.0f, 65535.0f, -99.99f, 65535, 65535);
+    pane->UpdateTemperatures({-273.15f, -273.15f, -273.15f, -273.15f, -273.15f});
+    pane->UpdateServoInputs({-32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768});
+    pane->UpdateMagnetometer(-9.999f, -9.999f, -9.999f, -359.999f);
+    pane->UpdateImuAngles(-179.99f, -179.99f, -179.99f);
+    pane->UpdatePidTune(-999.999f, -999.999f);
+    for (std::uint8_t loop = 0; loop < CPropertiesWnd::pidLoops; ++loop)
+        pane->UpdatePidLoop(loop, {-9999.99f, -9999.99f, -9999.99f, -9999.99f, -9999.99f},
+                            {-9999.99f, -9999.99f, -9999.99f, -9999.99f, -9999.99f});
+    QCoreApplication::processEvents();
+    apptest::KeepScreenshot(app->MainFrame()->grab().toImage(), "properties-first-width-longest");
+
+    const QTreeWidget& tree = grid.Tree();
+    const int valueLeft = tree.header()->sectionViewportPosition(1);
+    const int shown = std::min(valueLeft + tree.header()->sectionSize(1), tree.viewport()->width()) - valueLeft;
+    const QFontMetrics metrics(tree.font());
+    // The delegate's own margins around a text: the style's focus frame margin and one pixel, each side.
+    const int margins = 2 * (tree.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &tree) + 1);
+    for (int group = 0; group < grid.GroupCount(); ++group)
+        for (int item = 0; item < grid.ItemCount(group); ++item) {
+            const QString text = grid.ValueText(group, item);
+            EXPECT_LE(metrics.horizontalAdvance(text) + margins, shown)
+                << grid.ItemName(group, item).toStdString() << ": " << text.toStdString();
+        }
     app->ExitInstance();
 }

@@ -28,6 +28,7 @@
 #include <filesystem>
 
 using apptest::Environment;
+using apptest::KeepScreenshot;
 using apptest::WaitUntil;
 using apptest::WriteFlightLog;
 using readings::CReadingsWnd;
@@ -110,12 +111,6 @@ void Wheel(QWidget& widget, int delta)
     QWheelEvent event(at, widget.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(&widget, &event);
-}
-
-void KeepScreenshot(const QImage& image, const char* name)
-{
-    if (const char* folder = std::getenv("QBRGS_SCREENSHOT_DIR"))
-        image.save(QString(folder) + "/" + name + ".png");
 }
 
 // What the event loop does once it runs again: closed frames are deleted with their views.

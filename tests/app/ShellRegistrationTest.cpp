@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -77,9 +78,28 @@ TEST(ShellRegistration, ExecLineQuotesWhatTheDesktopFormatWouldOtherwiseRead)
         {"/opt/qbrgs", R"(env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "/opt/qbrgs" %F)"},
         {"/home/a b/qbrgs", R"(env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "/home/a b/qbrgs" %F)"},
         {R"(/x/$HOME"`\q)", R"(env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "/x/\\$HOME\\"\\`\\\\q" %F)"},
+        {"/home/50% dir/%F", R"(env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "/home/50%% dir/%%F" %F)"},
+        {"/x/a\tb\nc\rd", R"(env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "/x/a\tb\nc\rd" %F)"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DesktopExecLine(c.path), c.exec) << c.path.toStdString();
+        EXPECT_EQ(DesktopExecLine(c.path).toStdString(), c.exec.toStdString()) << c.path.toStdString();
+}
+
+TEST(ShellRegistration, TheLauncherOfAProgramInAnOddlyNamedFolderPassesTheDesktopFileValidator)
+{
+    testsupport::QtTestApp();
+    testsupport::TempConfigHome home;
+    const auto launcher = home.path() / "data/applications/qbrgs.desktop";
+    for (const char* path :
+         {"/home/pilot/50% dir/qbrgs", "/home/pilot/my logs/qbrgs", R"(/x/$HOME"`\q)", "/x/a\tb\nc/qbrgs"}) {
+        ASSERT_TRUE(RegisterShellFileTypes(QString::fromUtf8(path))) << path;
+        QProcess validator;
+        validator.setProcessChannelMode(QProcess::MergedChannels);
+        validator.start("desktop-file-validate", {QString::fromStdString(launcher.string())});
+        ASSERT_TRUE(validator.waitForFinished()) << "desktop-file-validate did not run (desktop-file-utils)";
+        EXPECT_EQ(validator.exitCode(), 0) << path;
+        EXPECT_EQ(validator.readAll().toStdString(), "") << path;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "tests/support/QtTestApp.h"
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@ namespace apptest {
 Environment::Environment()
 {
     testsupport::QtTestApp();
+    // The framework keeps its recent files and window layout in the program's one settings
+    // home: what an earlier test opened, closed or resized must not shape this one.
+    QSettings(QStringLiteral("Vormhold"), QStringLiteral("QBR-GS")).clear();
     setenv("QBRGS_SERIAL_DIR", serialFolder.path().c_str(), 1);
 }
 

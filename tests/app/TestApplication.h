@@ -2,12 +2,23 @@
 
 #include "tests/support/WaitUntil.h"
 
+#include <QImage>
+#include <QString>
+
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 
 namespace apptest {
 
 using testsupport::WaitUntil;
+
+// Where a screenshot goes when QBRGS_SCREENSHOT_DIR names a folder; tests never need one.
+inline void KeepScreenshot(const QImage& image, const char* name)
+{
+    if (const char* folder = std::getenv("QBRGS_SCREENSHOT_DIR"))
+        image.save(QString(folder) + "/" + name + ".png");
+}
 
 } // namespace apptest
 
@@ -22,8 +33,9 @@ using testsupport::WaitUntil;
 
 namespace apptest {
 
-// A private settings folder, COM ports in a folder of their own (QBRGS_SERIAL_DIR), the
-// scripted user, and the simulated autopilot ready to start on COM4.
+// A private settings folder, the framework's recent files and window layout cleared, COM
+// ports in a folder of their own (QBRGS_SERIAL_DIR), the scripted user, and the simulated
+// autopilot ready to start on COM4.
 class Environment {
 public:
     Environment();

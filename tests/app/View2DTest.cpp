@@ -32,6 +32,7 @@
 
 using apptest::Environment;
 using apptest::FlightLayout;
+using apptest::KeepScreenshot;
 using apptest::WriteFlightLog;
 using apptest::WaitUntil;
 using plottest::Node;
@@ -42,13 +43,6 @@ view2d::CView2D* ActiveView(CQBRGSApp& app)
 {
     platform::MdiChild* child = app.MainFrame()->MDIGetActive();
     return child ? dynamic_cast<view2d::CView2D*>(child->GetActiveView()) : nullptr;
-}
-
-// Where a screenshot goes when QBRGS_SCREENSHOT_DIR names a folder; tests never need one.
-void KeepScreenshot(const QImage& image, const char* name)
-{
-    if (const char* folder = std::getenv("QBRGS_SCREENSHOT_DIR"))
-        image.save(QString(folder) + "/" + name + ".png");
 }
 
 // A flight of `seconds` written to flight.log and opened; `view` is its view.
