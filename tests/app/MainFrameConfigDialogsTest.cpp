@@ -41,7 +41,8 @@ TEST(CMainFrameConfigDialogs, EachMenuEntryRunsItsDialogAgainstTheAutopilot)
     for (const auto& [id, title] : entries) {
         env.autopilot.ClearRequests();
         QString seen;
-        QTimer::singleShot(100, [&seen] {
+        QObject scope;  // the timer goes with the test, should what it waits for never open
+        QTimer::singleShot(100, &scope, [&seen] {
             if (QWidget* dialog = QApplication::activeModalWidget()) {
                 seen = dialog->windowTitle();
                 QMetaObject::invokeMethod(dialog, "reject");

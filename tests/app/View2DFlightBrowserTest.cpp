@@ -71,7 +71,8 @@ TEST(CView2DFlight, TheDataBrowserShowsTheFlightAndTheViewsLayout)
 
     std::vector<std::string> groups, tree;
     bool timePanel = false, xyPanel = false, spectrumPanel = false;
-    QTimer::singleShot(200, [&] {
+    QObject scope;  // the timer goes with the test, should what it waits for never open
+    QTimer::singleShot(200, &scope, [&] {
         auto* browser = qobject_cast<view2d::CDataBrowser*>(QApplication::activeModalWidget());
         if (!browser)
             return;

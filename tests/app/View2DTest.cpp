@@ -295,7 +295,8 @@ TEST(CView2D, ContextMenuOffersTheViewsCommandsAndHoldsARefreshLock)
     app->MainFrame()->resize(1000, 700);
     QStringList entries;
     int lockWhileOpen = -1;
-    QTimer::singleShot(300, [&] {
+    QObject scope;  // the timer goes with the test, should what it waits for never open
+    QTimer::singleShot(300, &scope, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
             return;
@@ -335,7 +336,8 @@ TEST(CView2D, VariablesEditsTheLayoutInTheDataBrowserUnderARefreshLock)
     boost::signals2::scoped_connection counting = view->layoutChanged.connect([&] { ++layoutSignals; });
     for (const int answer : {platform::Dialog::IdCancel, platform::Dialog::IdOk}) {
         int lockWhileOpen = -1;
-        QTimer::singleShot(200, [&] {
+        QObject scope;  // the timer goes with the test, should what it waits for never open
+        QTimer::singleShot(200, &scope, [&] {
             auto* browser = qobject_cast<view2d::CDataBrowser*>(QApplication::activeModalWidget());
             if (!browser)
                 return;
@@ -363,7 +365,8 @@ TEST(CView2D, PrintPreviewCommandShowsThePreviewOfTheActiveView)
     view2d::CView2D* view = ActiveView(*app);
     ASSERT_NE(view, nullptr);
     bool previewShown = false;
-    QTimer::singleShot(300, [&] {
+    QObject scope;  // the timer goes with the test, should what it waits for never open
+    QTimer::singleShot(300, &scope, [&] {
         auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
         previewShown = preview != nullptr;
         if (preview)

@@ -107,7 +107,8 @@ protected:
     void InBrowser(view2d::CView2D& view, const std::function<void(view2d::CDataBrowser&)>& steps)
     {
         bool ran = false;
-        QTimer::singleShot(0, [&] {
+        QObject scope;  // the timer goes with the test, should the browser never open
+        QTimer::singleShot(0, &scope, [&] {
             auto* browser = qobject_cast<view2d::CDataBrowser*>(QApplication::activeModalWidget());
             ran = browser != nullptr;
             if (!browser)
