@@ -163,6 +163,13 @@ bool validHex(const QString& hex)
     });
 }
 
+// Names reach the callers as UTF-8: one that does not read back from it (a lone surrogate
+// escaped in the file) would enumerate as a name that opens nothing.
+bool isUnicode(const QString& name)
+{
+    return QString::fromUtf8(name.toUtf8()) == name;
+}
+
 // False for anything this program would not have written: the file is then damaged.
 bool nodeFromJson(const QJsonObject& object, bool isRoot, Node& node)
 {
@@ -171,7 +178,8 @@ bool nodeFromJson(const QJsonObject& object, bool isRoot, Node& node)
         if (!name.isUndefined())
             return false;
     } else {
-        if (!name.isString() || name.toString().isEmpty() || name.toString().contains(QLatin1Char('\\')))
+        if (!name.isString() || name.toString().isEmpty() || name.toString().contains(QLatin1Char('\\'))
+            || !isUnicode(name.toString()))
             return false;
         node.name = name.toString();
         node.folded = foldedName(node.name);
@@ -188,7 +196,7 @@ bool nodeFromJson(const QJsonObject& object, bool isRoot, Node& node)
         const QJsonValue type = value.value(QStringLiteral("type"));
         const QJsonValue text = value.value(QStringLiteral("text"));
         const QJsonValue hex = value.value(QStringLiteral("hex"));
-        if (!valueName.isString() || !type.isDouble())
+        if (!valueName.isString() || !isUnicode(valueName.toString()) || !type.isDouble())
             return false;
         const double typeNumber = type.toDouble();
         if (typeNumber < 0 || typeNumber > 0xFFFFFFFFu || typeNumber != static_cast<double>(static_cast<qint64>(typeNumber)))

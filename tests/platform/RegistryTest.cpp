@@ -441,3 +441,20 @@ TEST(Registry, AFileWithKeysOutOfOrderEnumeratesThemInOrderAndDuplicatesApartAre
     EXPECT_EQ(registry.root().enumKey(0, name), Registry::ERROR_BADDB);
     EXPECT_EQ(readFile(registry.filePath()), duplicates);
 }
+
+// Such a name would enumerate, in UTF-8, as a name that opens nothing, and the whole settings
+// read would fail on it.
+TEST(Registry, NamesThatAreNotUnicodeMakeTheFileDamaged)
+{
+    for (const char* content : {
+             "{\"QBR-GS registry\": 1, \"keys\": [{\"name\": \"Settings\", \"keys\": [{\"name\": \"\\ud800\"}]}]}",
+             "{\"QBR-GS registry\": 1, \"values\": [{\"name\": \"x\\udc00\", \"type\": 1, \"text\": \"\"}]}",
+         }) {
+        testsupport::TempConfigHome home;
+        const Registry registry(Registry::currentUserFile());
+        writeFile(registry.filePath(), content);
+        Registry::KeyInfo info;
+        EXPECT_EQ(registry.root().queryInfo(info), Registry::ERROR_BADDB) << content;
+        EXPECT_EQ(readFile(registry.filePath()), content);
+    }
+}
