@@ -30,7 +30,7 @@ const char* const formatMember = "QBR-GS registry";
 constexpr int formatVersion = 1;
 
 // Names are looked up by their folded form, so a call costs a logarithm of the key's size, not
-// a comparison with every name in it.
+// a comparison with every name in it, and a new key is no shift of all those after it.
 struct Node {
     struct Item {
         QString name;
@@ -39,10 +39,12 @@ struct Node {
     };
 
     QString name;
-    QString folded;                            // foldedName(name)
     std::vector<Item> values;                  // in the order they were first set
     std::map<QString, std::size_t> valueIndex; // folded name -> place in values
-    std::vector<std::unique_ptr<Node>> keys;   // in folded name order
+    std::map<QString, std::unique_ptr<Node>> keys; // by folded name, the enumeration order
+    // The keys in that order, for enumeration by index; made again when keys has grown (nothing
+    // is ever deleted).
+    std::vector<const Node*> keyOrder;
 };
 
 // Windows compares names by their upper-case form, which also decides the enumeration order
@@ -76,30 +78,34 @@ bool splitPath(const std::string& path, std::vector<QString>& elements)
     return true;
 }
 
-std::vector<std::unique_ptr<Node>>::iterator childPlace(Node& parent, const QString& folded)
-{
-    return std::lower_bound(parent.keys.begin(), parent.keys.end(), folded,
-                            [](const std::unique_ptr<Node>& child, const QString& name) { return child->folded < name; });
-}
-
 Node* findChild(Node& parent, const QString& folded)
 {
-    const auto at = childPlace(parent, folded);
-    return at != parent.keys.end() && (*at)->folded == folded ? at->get() : nullptr;
+    const auto at = parent.keys.find(folded);
+    return at == parent.keys.end() ? nullptr : at->second.get();
 }
 
-// The child of that name, made when there is none.
-Node& obtainChild(Node& parent, const QString& name, bool& made)
+// The child of that folded name, made with the name when there is none.
+Node& obtainChild(Node& parent, const QString& folded, const QString& name, bool& made)
 {
-    const QString folded = foldedName(name);
-    const auto at = childPlace(parent, folded);
-    if (at != parent.keys.end() && (*at)->folded == folded)
-        return **at;
-    auto child = std::make_unique<Node>();
-    child->name = name;
-    child->folded = folded;
-    made = true;
-    return **parent.keys.insert(at, std::move(child));
+    std::unique_ptr<Node>& child = parent.keys[folded];
+    if (!child) {
+        child = std::make_unique<Node>();
+        child->name = name;
+        made = true;
+    }
+    return *child;
+}
+
+const Node* childAt(Node& parent, std::size_t index)
+{
+    if (index >= parent.keys.size())
+        return nullptr;
+    if (parent.keyOrder.size() != parent.keys.size()) {
+        parent.keyOrder.clear();
+        for (const auto& [folded, child] : parent.keys)
+            parent.keyOrder.push_back(child.get());
+    }
+    return parent.keyOrder[index];
 }
 
 Node* findPath(Node& root, const std::vector<QString>& foldedPath)
@@ -146,7 +152,7 @@ QJsonObject nodeToJson(const Node& node)
     if (!values.isEmpty())
         object.insert(QStringLiteral("values"), values);
     QJsonArray keys;
-    for (const auto& child : node.keys)
+    for (const auto& [folded, child] : node.keys)
         keys.append(nodeToJson(*child));
     if (!keys.isEmpty())
         object.insert(QStringLiteral("keys"), keys);
@@ -182,7 +188,6 @@ bool nodeFromJson(const QJsonObject& object, bool isRoot, Node& node)
             || !isUnicode(name.toString()))
             return false;
         node.name = name.toString();
-        node.folded = foldedName(node.name);
     }
 
     const QJsonValue values = object.value(QStringLiteral("values"));
@@ -224,12 +229,11 @@ bool nodeFromJson(const QJsonObject& object, bool isRoot, Node& node)
         auto child = std::make_unique<Node>();
         if (!entry.isObject() || !nodeFromJson(entry.toObject(), false, *child))
             return false;
-        node.keys.push_back(std::move(child));
+        const QString folded = foldedName(child->name);
+        if (!node.keys.emplace(folded, std::move(child)).second)
+            return false;
     }
-    const auto byName = [](const std::unique_ptr<Node>& a, const std::unique_ptr<Node>& b) { return a->folded < b->folded; };
-    const auto sameName = [](const std::unique_ptr<Node>& a, const std::unique_ptr<Node>& b) { return a->folded == b->folded; };
-    std::sort(node.keys.begin(), node.keys.end(), byName);
-    return std::adjacent_find(node.keys.begin(), node.keys.end(), sameName) == node.keys.end();
+    return true;
 }
 
 long load(const QString& file, Node& hive)
@@ -417,10 +421,11 @@ long Registry::Key::open(const std::string& subKey, Key& result) const
         opened.path = path;
         Node* at = &node;
         for (const QString& element : elements) {
-            at = findChild(*at, foldedName(element));
+            const QString folded = foldedName(element);
+            at = findChild(*at, folded);
             if (!at)
                 return ERROR_FILE_NOT_FOUND;
-            opened.path.push_back(at->folded);
+            opened.path.push_back(folded);
         }
         result = std::move(opened);
         return ERROR_SUCCESS;
@@ -439,8 +444,9 @@ long Registry::Key::create(const std::string& subKey, Key& result) const
     const long status = change(*this, [&](Node& node, bool& changed) {
         Node* at = &node;
         for (const QString& element : elements) {
-            at = &obtainChild(*at, element, changed);
-            created.path.push_back(at->folded);
+            const QString folded = foldedName(element);
+            at = &obtainChild(*at, folded, element, changed);
+            created.path.push_back(folded);
         }
         return ERROR_SUCCESS;
     });
@@ -455,7 +461,7 @@ long Registry::Key::queryInfo(KeyInfo& info) const
         KeyInfo result;
         result.subKeyCount = static_cast<std::uint32_t>(node.keys.size());
         result.valueCount = static_cast<std::uint32_t>(node.values.size());
-        for (const auto& child : node.keys)
+        for (const auto& [folded, child] : node.keys)
             result.maxSubKeyLength = std::max(result.maxSubKeyLength, static_cast<std::uint32_t>(child->name.toUtf8().size()));
         for (const Node::Item& item : node.values) {
             result.maxValueNameLength = std::max(result.maxValueNameLength, static_cast<std::uint32_t>(item.name.toUtf8().size()));
@@ -469,9 +475,10 @@ long Registry::Key::queryInfo(KeyInfo& info) const
 long Registry::Key::enumKey(std::uint32_t index, std::string& name) const
 {
     return read(*this, [&](Node& node) {
-        if (index >= node.keys.size())
+        const Node* child = childAt(node, index);
+        if (!child)
             return ERROR_NO_MORE_ITEMS;
-        name = toUtf8(node.keys[index]->name);
+        name = toUtf8(child->name);
         return ERROR_SUCCESS;
     });
 }

@@ -338,6 +338,9 @@ TEST(Registry, ABatchWritesItsChangesAtItsCommitAndDropsThemOtherwise)
         // The calls of the batch see its changes.
         EXPECT_EQ(subKeyNames(settings), std::vector<std::string>{"Sub"});
         EXPECT_EQ(valueTexts(sub), std::vector<std::string>{"v=7"});
+        Registry::Key other;
+        ASSERT_EQ(settings.create("Alpha", other), Registry::ERROR_SUCCESS);
+        EXPECT_EQ(subKeyNames(settings), (std::vector<std::string>{"Alpha", "Sub"}));
     }
     EXPECT_EQ(readFile(registry.filePath()), before);
     EXPECT_EQ(subKeyNames(settings), std::vector<std::string>{});
