@@ -129,12 +129,40 @@ void readKey(const Registry::Key& key, ptree& node)
     }
 }
 
-void writeKey(const Registry::Key& parent, const std::string& name, const ptree& node)
+// The changes of one write_registry, written to the store once, at the end, instead of once for
+// each call. A failed write is reported for the first call that changed something: the call
+// that would have failed had each call written the store.
+class Writer {
+public:
+    explicit Writer(const Registry::Key& root) : batch(root) {}
+
+    // After each call that may change the store, with the message of its failure.
+    void called(const char* message)
+    {
+        if (!firstChange && batch.hasChanges())
+            firstChange = message;
+    }
+
+    void commit()
+    {
+        if (firstChange)
+            check(batch.commit(), firstChange);
+    }
+
+private:
+    Registry::Batch batch;
+    const char* firstChange = nullptr;
+};
+
+void writeKey(Writer& writer, const Registry::Key& parent, const std::string& name, const ptree& node)
 {
     reg_key key(parent, name, true);
-    if (!node.data().empty())
+    writer.called("RegCreateKeyEx failed");
+    if (!node.data().empty()) {
         check(key.handle().setValue(std::string(), Registry::REG_SZ, translate(Registry::REG_SZ, node.data())),
               "RegSetValueEx failed");
+        writer.called("RegSetValueEx failed");
+    }
 
     if (const auto values = node.find(valuesChild); values != node.not_found()) {
         const auto types = node.find(typesChild);
@@ -146,12 +174,13 @@ void writeKey(const Registry::Key& parent, const std::string& name, const ptree&
                     type = static_cast<std::uint32_t>(clocale::ParseDecimal<int>(typeEntry->second.data()).value_or(Registry::REG_SZ));
             }
             check(key.handle().setValue(valueName, type, translate(type, value.data())), "RegSetValueEx failed");
+            writer.called("RegSetValueEx failed");
         }
     }
 
     for (const auto& [childName, child] : node)
         if (childName != valuesChild && childName != typesChild)
-            writeKey(key.handle(), childName, child);
+            writeKey(writer, key.handle(), childName, child);
 }
 
 } // namespace
@@ -219,6 +248,8 @@ std::vector<std::uint8_t> translate(std::uint32_t type, const std::string& text)
 
 void read_registry(const Registry::Key& root, const std::string& keyName, ptree& tree)
 {
+    // One reading of the store for all the calls below.
+    const Registry::Batch batch(root);
     reg_key key(root, keyName, false);
     ptree result;
     readKey(key.handle(), result);
@@ -227,7 +258,15 @@ void read_registry(const Registry::Key& root, const std::string& keyName, ptree&
 
 void write_registry(const Registry::Key& root, const std::string& keyName, const ptree& tree)
 {
-    writeKey(root, keyName, tree);
+    Writer writer(root);
+    try {
+        writeKey(writer, root, keyName, tree);
+    } catch (...) {
+        // What was set before the failure stays set.
+        writer.commit();
+        throw;
+    }
+    writer.commit();
 }
 
 } // namespace registry_parser

@@ -13,7 +13,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <functional>
+#include <map>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -28,6 +29,8 @@ Q_LOGGING_CATEGORY(registryLog, "qbrgs.registry", QtWarningMsg)
 const char* const formatMember = "QBR-GS registry";
 constexpr int formatVersion = 1;
 
+// Names are looked up by their folded form, so a call costs a logarithm of the key's size, not
+// a comparison with every name in it, and a new key is no shift of all those after it.
 struct Node {
     struct Item {
         QString name;
@@ -36,8 +39,12 @@ struct Node {
     };
 
     QString name;
-    std::vector<Item> values;  // in the order they were first set
-    std::vector<Node> keys;    // in case-insensitive name order
+    std::vector<Item> values;                  // in the order they were first set
+    std::map<QString, std::size_t> valueIndex; // folded name -> place in values
+    std::map<QString, std::unique_ptr<Node>> keys; // by folded name, the enumeration order
+    // The keys in that order, for enumeration by index; made again when keys has grown (nothing
+    // is ever deleted).
+    std::vector<const Node*> keyOrder;
 };
 
 // Windows compares names by their upper-case form, which also decides the enumeration order
@@ -45,11 +52,6 @@ struct Node {
 QString foldedName(const QString& name)
 {
     return name.toUpper();
-}
-
-bool sameName(const QString& a, const QString& b)
-{
-    return foldedName(a) == foldedName(b);
 }
 
 QString fromUtf8(const std::string& text)
@@ -76,19 +78,41 @@ bool splitPath(const std::string& path, std::vector<QString>& elements)
     return true;
 }
 
-Node* findChild(Node& parent, const QString& name)
+Node* findChild(Node& parent, const QString& folded)
 {
-    for (auto& child : parent.keys)
-        if (sameName(child.name, name))
-            return &child;
-    return nullptr;
+    const auto at = parent.keys.find(folded);
+    return at == parent.keys.end() ? nullptr : at->second.get();
 }
 
-Node* findPath(Node& root, const std::vector<QString>& path)
+// The child of that folded name, made with the name when there is none.
+Node& obtainChild(Node& parent, const QString& folded, const QString& name, bool& made)
+{
+    std::unique_ptr<Node>& child = parent.keys[folded];
+    if (!child) {
+        child = std::make_unique<Node>();
+        child->name = name;
+        made = true;
+    }
+    return *child;
+}
+
+const Node* childAt(Node& parent, std::size_t index)
+{
+    if (index >= parent.keys.size())
+        return nullptr;
+    if (parent.keyOrder.size() != parent.keys.size()) {
+        parent.keyOrder.clear();
+        for (const auto& [folded, child] : parent.keys)
+            parent.keyOrder.push_back(child.get());
+    }
+    return parent.keyOrder[index];
+}
+
+Node* findPath(Node& root, const std::vector<QString>& foldedPath)
 {
     Node* node = &root;
-    for (const QString& element : path) {
-        node = findChild(*node, element);
+    for (const QString& folded : foldedPath) {
+        node = findChild(*node, folded);
         if (!node)
             return nullptr;
     }
@@ -128,8 +152,8 @@ QJsonObject nodeToJson(const Node& node)
     if (!values.isEmpty())
         object.insert(QStringLiteral("values"), values);
     QJsonArray keys;
-    for (const auto& child : node.keys)
-        keys.append(nodeToJson(child));
+    for (const auto& [folded, child] : node.keys)
+        keys.append(nodeToJson(*child));
     if (!keys.isEmpty())
         object.insert(QStringLiteral("keys"), keys);
     return object;
@@ -145,6 +169,13 @@ bool validHex(const QString& hex)
     });
 }
 
+// Names reach the callers as UTF-8: one that does not read back from it (a lone surrogate
+// escaped in the file) would enumerate as a name that opens nothing.
+bool isUnicode(const QString& name)
+{
+    return QString::fromUtf8(name.toUtf8()) == name;
+}
+
 // False for anything this program would not have written: the file is then damaged.
 bool nodeFromJson(const QJsonObject& object, bool isRoot, Node& node)
 {
@@ -153,7 +184,8 @@ bool nodeFromJson(const QJsonObject& object, bool isRoot, Node& node)
         if (!name.isUndefined())
             return false;
     } else {
-        if (!name.isString() || name.toString().isEmpty() || name.toString().contains(QLatin1Char('\\')))
+        if (!name.isString() || name.toString().isEmpty() || name.toString().contains(QLatin1Char('\\'))
+            || !isUnicode(name.toString()))
             return false;
         node.name = name.toString();
     }
@@ -169,7 +201,7 @@ bool nodeFromJson(const QJsonObject& object, bool isRoot, Node& node)
         const QJsonValue type = value.value(QStringLiteral("type"));
         const QJsonValue text = value.value(QStringLiteral("text"));
         const QJsonValue hex = value.value(QStringLiteral("hex"));
-        if (!valueName.isString() || !type.isDouble())
+        if (!valueName.isString() || !isUnicode(valueName.toString()) || !type.isDouble())
             return false;
         const double typeNumber = type.toDouble();
         if (typeNumber < 0 || typeNumber > 0xFFFFFFFFu || typeNumber != static_cast<double>(static_cast<qint64>(typeNumber)))
@@ -185,9 +217,8 @@ bool nodeFromJson(const QJsonObject& object, bool isRoot, Node& node)
         } else {
             return false;
         }
-        for (const auto& other : node.values)
-            if (sameName(other.name, item.name))
-                return false;
+        if (!node.valueIndex.emplace(foldedName(item.name), node.values.size()).second)
+            return false;
         node.values.push_back(std::move(item));
     }
 
@@ -195,26 +226,14 @@ bool nodeFromJson(const QJsonObject& object, bool isRoot, Node& node)
     if (!keys.isUndefined() && !keys.isArray())
         return false;
     for (const QJsonValue& entry : keys.toArray()) {
-        Node child;
-        if (!entry.isObject() || !nodeFromJson(entry.toObject(), false, child))
+        auto child = std::make_unique<Node>();
+        if (!entry.isObject() || !nodeFromJson(entry.toObject(), false, *child))
             return false;
-        if (findChild(node, child.name))
+        const QString folded = foldedName(child->name);
+        if (!node.keys.emplace(folded, std::move(child)).second)
             return false;
-        node.keys.push_back(std::move(child));
     }
-    std::sort(node.keys.begin(), node.keys.end(),
-              [](const Node& a, const Node& b) { return foldedName(a.name) < foldedName(b.name); });
     return true;
-}
-
-Node& insertChild(Node& parent, const QString& name)
-{
-    const QString folded = foldedName(name);
-    auto at = std::find_if(parent.keys.begin(), parent.keys.end(),
-                           [&](const Node& child) { return folded < foldedName(child.name); });
-    Node child;
-    child.name = name;
-    return *parent.keys.insert(at, std::move(child));
 }
 
 long load(const QString& file, Node& hive)
@@ -269,57 +288,16 @@ long save(const QString& file, const Node& hive)
     return Registry::ERROR_SUCCESS;
 }
 
-// Runs the read on the node of an open key (file is null for a closed one).
-long readNode(const QString* file, const std::vector<QString>& path, const std::function<long(Node& node)>& read)
-{
-    if (!file)
-        return Registry::ERROR_INVALID_HANDLE;
-    Node hive;
-    if (const long status = load(*file, hive); status != Registry::ERROR_SUCCESS)
-        return status;
-    Node* node = findPath(hive, path);
-    return node ? read(*node) : Registry::ERROR_KEY_DELETED;
-}
-
-// Loads the hive, applies the edit and writes the hive back when the edit changed it.
-long change(const QString& file, const std::function<long(Node& hive, bool& changed)>& edit)
-{
-    Node hive;
-    long status = load(file, hive);
-    const bool replacesDamaged = status == Registry::ERROR_BADDB;
-    if (status != Registry::ERROR_SUCCESS && !replacesDamaged)
-        return status;
-    bool changed = false;
-    status = edit(hive, changed);
-    if (status != Registry::ERROR_SUCCESS || !changed)
-        return status;
-    if (replacesDamaged) {
-        // Keep the user's damaged file where a person can look at it before it is replaced.
-        const QString aside = file + QStringLiteral(".damaged");
-        QFile::remove(aside);
-        if (!QFile::copy(file, aside)) {
-            qCDebug(registryLog) << "cannot keep the damaged" << file << "as" << aside;
-            return Registry::ERROR_REGISTRY_IO_FAILED;
-        }
-    }
-    return save(file, hive);
-}
-
-// Runs the edit on the node of an open key and writes the hive when the edit changed it.
-long changeNode(const QString* file, bool writable, const std::vector<QString>& path,
-                const std::function<long(Node& node, bool& changed)>& edit)
-{
-    if (!file)
-        return Registry::ERROR_INVALID_HANDLE;
-    if (!writable)
-        return Registry::ERROR_ACCESS_DENIED;
-    return change(*file, [&](Node& hive, bool& changed) {
-        Node* node = findPath(hive, path);
-        return node ? edit(*node, changed) : Registry::ERROR_KEY_DELETED;
-    });
-}
-
 } // namespace
+
+// The hive as one call, or all the calls of a batch, see it.
+struct Registry::Hive {
+    bool read = false;
+    long status = ERROR_SUCCESS;  // of reading the file (ERROR_BADDB: root is an empty hive)
+    Node root;
+    bool changed = false;         // root holds changes the file has not
+    bool replacesDamaged = false; // the file to be replaced is damaged: keep it aside
+};
 
 Registry::Registry(QString filePath) : file(std::move(filePath)) {}
 
@@ -337,21 +315,117 @@ Registry::Key Registry::root() const
     return key;
 }
 
+Registry::Hive& Registry::hiveFor(Hive& single) const
+{
+    Hive& hive = batch ? *batch : single;
+    if (!hive.read) {
+        hive.status = load(file, hive.root);
+        hive.read = true;
+    }
+    return hive;
+}
+
+long Registry::write(const Hive& hive) const
+{
+    if (hive.replacesDamaged) {
+        // Keep the user's damaged file where a person can look at it before it is replaced.
+        const QString aside = file + QStringLiteral(".damaged");
+        QFile::remove(aside);
+        if (!QFile::copy(file, aside)) {
+            qCDebug(registryLog) << "cannot keep the damaged" << file << "as" << aside;
+            return ERROR_REGISTRY_IO_FAILED;
+        }
+    }
+    return save(file, hive.root);
+}
+
+template <typename Read>
+long Registry::read(const Key& key, const Read& read)
+{
+    if (!key.registry)
+        return ERROR_INVALID_HANDLE;
+    Hive single;
+    Hive& hive = key.registry->hiveFor(single);
+    if (hive.status != ERROR_SUCCESS)
+        return hive.status;
+    Node* node = findPath(hive.root, key.path);
+    return node ? read(*node) : ERROR_KEY_DELETED;
+}
+
+// Outside a batch the file is written at once when the edit changed the hive.
+template <typename Edit>
+long Registry::change(const Key& key, const Edit& edit)
+{
+    if (!key.registry)
+        return ERROR_INVALID_HANDLE;
+    if (!key.writable)
+        return ERROR_ACCESS_DENIED;
+    Hive single;
+    Hive& hive = key.registry->hiveFor(single);
+    if (hive.status != ERROR_SUCCESS && hive.status != ERROR_BADDB)
+        return hive.status;
+    Node* node = findPath(hive.root, key.path);
+    if (!node)
+        return ERROR_KEY_DELETED;
+    bool changed = false;
+    const long status = edit(*node, changed);
+    if (status != ERROR_SUCCESS || !changed)
+        return status;
+    if (hive.status == ERROR_BADDB) {
+        hive.status = ERROR_SUCCESS;
+        hive.replacesDamaged = true;
+    }
+    hive.changed = true;
+    return &hive == &single ? key.registry->write(hive) : ERROR_SUCCESS;
+}
+
+Registry::Batch::Batch(const Key& key) : registry(key.registry)
+{
+    if (!registry)
+        return;
+    if (!registry->batch) {
+        own = std::make_unique<Hive>();
+        registry->batch = own.get();
+    }
+    hive = registry->batch;
+}
+
+Registry::Batch::~Batch()
+{
+    if (own)
+        registry->batch = nullptr;
+}
+
+bool Registry::Batch::hasChanges() const
+{
+    return hive && hive->changed;
+}
+
+long Registry::Batch::commit()
+{
+    if (!hive)
+        return ERROR_SUCCESS;
+    const long status = hive->changed ? registry->write(*hive) : ERROR_SUCCESS;
+    *hive = Hive();
+    return status;
+}
+
 long Registry::Key::open(const std::string& subKey, Key& result) const
 {
     std::vector<QString> elements;
     if (!splitPath(subKey, elements))
         return ERROR_BADKEY;
-    return readNode(storeFile(), path, [&](Node& node) {
+    return read(*this, [&](Node& node) {
         Key opened;
         opened.registry = registry;
         opened.path = path;
         Node* at = &node;
         for (const QString& element : elements) {
-            at = findChild(*at, element);
+            const QString folded = foldedName(element);
+            at = findChild(*at, folded);
             if (!at)
                 return ERROR_FILE_NOT_FOUND;
-            opened.path.push_back(at->name);
+            opened.path.push_back(folded);
         }
         result = std::move(opened);
         return ERROR_SUCCESS;
@@ -367,16 +441,12 @@ long Registry::Key::create(const std::string& subKey, Key& result) const
     created.registry = registry;
     created.path = path;
     created.writable = true;
-    const long status = changeNode(storeFile(), writable, path, [&](Node& node, bool& changed) {
+    const long status = change(*this, [&](Node& node, bool& changed) {
         Node* at = &node;
         for (const QString& element : elements) {
-            Node* child = findChild(*at, element);
-            if (!child) {
-                child = &insertChild(*at, element);
-                changed = true;
-            }
-            created.path.push_back(child->name);
-            at = child;
+            const QString folded = foldedName(element);
+            at = &obtainChild(*at, folded, element, changed);
+            created.path.push_back(folded);
         }
         return ERROR_SUCCESS;
     });
@@ -387,12 +457,12 @@ long Registry::Key::create(const std::string& subKey, Key& result) const
 
 long Registry::Key::queryInfo(KeyInfo& info) const
 {
-    return readNode(storeFile(), path, [&](Node& node) {
+    return read(*this, [&](Node& node) {
         KeyInfo result;
         result.subKeyCount = static_cast<std::uint32_t>(node.keys.size());
         result.valueCount = static_cast<std::uint32_t>(node.values.size());
-        for (const Node& child : node.keys)
-            result.maxSubKeyLength = std::max(result.maxSubKeyLength, static_cast<std::uint32_t>(child.name.toUtf8().size()));
+        for (const auto& [folded, child] : node.keys)
+            result.maxSubKeyLength = std::max(result.maxSubKeyLength, static_cast<std::uint32_t>(child->name.toUtf8().size()));
         for (const Node::Item& item : node.values) {
             result.maxValueNameLength = std::max(result.maxValueNameLength, static_cast<std::uint32_t>(item.name.toUtf8().size()));
             result.maxValueLength = std::max(result.maxValueLength, static_cast<std::uint32_t>(item.data.size()));
@@ -404,17 +474,18 @@ long Registry::Key::queryInfo(KeyInfo& info) const
 
 long Registry::Key::enumKey(std::uint32_t index, std::string& name) const
 {
-    return readNode(storeFile(), path, [&](Node& node) {
-        if (index >= node.keys.size())
+    return read(*this, [&](Node& node) {
+        const Node* child = childAt(node, index);
+        if (!child)
             return ERROR_NO_MORE_ITEMS;
-        name = toUtf8(node.keys[index].name);
+        name = toUtf8(child->name);
         return ERROR_SUCCESS;
     });
 }
 
 long Registry::Key::enumValue(std::uint32_t index, Value& value) const
 {
-    return readNode(storeFile(), path, [&](Node& node) {
+    return read(*this, [&](Node& node) {
         if (index >= node.values.size())
             return ERROR_NO_MORE_ITEMS;
         const Node::Item& item = node.values[index];
@@ -428,16 +499,19 @@ long Registry::Key::enumValue(std::uint32_t index, Value& value) const
 long Registry::Key::setValue(const std::string& name, std::uint32_t type, const std::vector<std::uint8_t>& data) const
 {
     const QString valueName = fromUtf8(name);
+    const QString folded = foldedName(valueName);
     const QByteArray bytes(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
-    return changeNode(storeFile(), writable, path, [&](Node& node, bool& changed) {
-        auto item = std::find_if(node.values.begin(), node.values.end(),
-                                 [&](const Node::Item& existing) { return sameName(existing.name, valueName); });
-        if (item == node.values.end()) {
+    return change(*this, [&](Node& node, bool& changed) {
+        const auto [at, added] = node.valueIndex.try_emplace(folded, node.values.size());
+        if (added) {
             node.values.push_back({valueName, type, bytes});
             changed = true;
-        } else if (item->type != type || item->data != bytes) {
-            item->type = type;
-            item->data = bytes;
+            return ERROR_SUCCESS;
+        }
+        Node::Item& item = node.values[at->second];
+        if (item.type != type || item.data != bytes) {
+            item.type = type;
+            item.data = bytes;
             changed = true;
         }
         return ERROR_SUCCESS;

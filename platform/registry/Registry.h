@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,18 @@ namespace platform {
 // with. Sub-keys enumerate in case-insensitive name order, values in the order they were
 // first set. Nothing is ever deleted.
 //
-// There is no cache: every call reads the file and every change writes it back whole, through a
-// temporary file renamed into place, so the file is the hive and a failed write leaves the old
-// file as it was. A file that cannot be parsed is reported as ERROR_BADDB by every read; the
-// first change copies it to "<file>.damaged" and starts an empty hive, so the user's damaged
-// settings are kept aside rather than lost. Not thread-safe: the settings are used on the
-// user-interface thread only.
+// The file is the hive: a call reads it and a change writes it back whole, through a temporary
+// file renamed into place, so a failed write leaves the old file as it was. Calls made while a
+// Batch is open share one reading of the file and one write, at the batch's commit; between
+// batches nothing is kept, so a change another program made to the file is seen by the next
+// call. A file that cannot be parsed is reported as ERROR_BADDB by every read; the first change
+// copies it to "<file>.damaged" and starts an empty hive, so the user's damaged settings are
+// kept aside rather than lost. Not thread-safe: the settings are used on the user-interface
+// thread only.
 class Registry {
+    // The hive as a call or a batch works on it (Registry.cpp).
+    struct Hive;
+
 public:
     // Value types, numbered as the settings tree stores them under "\types".
     static constexpr std::uint32_t REG_NONE = 0;
@@ -85,14 +91,42 @@ public:
 
     private:
         friend class Registry;
-        const QString* storeFile() const { return registry ? &registry->file : nullptr; }
 
         const Registry* registry = nullptr;
-        std::vector<QString> path;
+        std::vector<QString> path; // the folded names of the keys from the root
         bool writable = false;
     };
 
+    // Makes the calls through any key of the registry, from its construction on, one reading
+    // of the file, and their changes one write of it at commit(): a tree of n values then costs
+    // about n, where each call on its own reads, and each change writes, the whole file. Changes
+    // another program makes to the file meanwhile are not seen, and commit() writes over them
+    // (the last writer wins, as between two programs' calls). A batch opened while another one
+    // is open joins it.
+    class Batch {
+    public:
+        explicit Batch(const Key& key);
+        // Changes not committed are dropped.
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+        // True once a call changed the hive since the batch opened or last committed.
+        bool hasChanges() const;
+        // Writes the changes, if any, as one change of the file; ERROR_REGISTRY_IO_FAILED, with
+        // the old file left as it was, when it cannot. Either way the next call reads the file
+        // again.
+        long commit();
+
+    private:
+        const Registry* registry = nullptr;
+        std::unique_ptr<Hive> own; // when this batch opened it, not joined another
+        Hive* hive = nullptr;
+    };
+
     explicit Registry(QString filePath);
+    Registry(const Registry&) = delete; // keys and batches point at it
+    Registry& operator=(const Registry&) = delete;
 
     // $XDG_CONFIG_HOME/Vormhold/QBR-GS/registry.json (QStandardPaths' generic config folder),
     // looked up at each call so tests can move it.
@@ -103,7 +137,17 @@ public:
     Key root() const;
 
 private:
+    // Run a read or a change on the key's node, in the open batch or on the file (Registry.cpp).
+    template <typename Read>
+    static long read(const Key& key, const Read& read);
+    template <typename Edit>
+    static long change(const Key& key, const Edit& edit);
+    // The open batch's hive, else single; read from the file unless it was already.
+    Hive& hiveFor(Hive& single) const;
+    long write(const Hive& hive) const;
+
     QString file;
+    mutable Hive* batch = nullptr; // of the open batch
 };
 
 } // namespace platform

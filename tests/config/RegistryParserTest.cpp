@@ -1,8 +1,11 @@
 #include "config/registry_parser.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempConfigHome.h"
 
 #include <QFile>
+
+#include <sys/stat.h>
 
 #include <boost/property_tree/ptree.hpp>
 
@@ -191,6 +194,66 @@ TEST(RegistryParser, DamagedStoreFailsTheReadWithBadDb)
     EXPECT_EQ(failureOf([&] { registry_parser::read_registry(registry.root(), settingsKey, tree); }, &code),
               "RegOpenKeyEx failed (windows error 0x3f1)");
     EXPECT_EQ(code, Registry::ERROR_BADDB);
+}
+
+// The store is written once, at the end of a save; a failed write is still reported for the
+// first call that changed something, the one that failed when each call wrote the store.
+TEST(RegistryParser, AFailedSaveNamesTheFirstChangeAndLeavesTheStore)
+{
+    ptree stored;
+    stored.put("ModemComPort", "4");
+    ptree added = stored;
+    added.put("ModemBaudRate", "57600");
+    ptree changedThenBad;
+    changedThenBad.put("ModemComPort", "5");
+    changedThenBad.put_child("Modem", namedValue("Bad", "12x", "4"));
+    const struct {
+        const char* name;
+        bool storeExists;
+        const ptree& tree;
+        const char* failure;
+    } cases[] = {
+        {"first run", false, stored, "RegCreateKeyEx failed (windows error 0x3f8)"},
+        {"new setting", true, added, "RegCreateKeyEx failed (windows error 0x3f8)"},
+        {"changed value, then a bad one", true, changedThenBad, "RegSetValueEx failed (windows error 0x3f8)"},
+    };
+    for (const auto& c : cases) {
+        testsupport::TempConfigHome home;
+        const Registry registry(Registry::currentUserFile());
+        if (c.storeExists)
+            registry_parser::write_registry(registry.root(), settingsKey, stored);
+        const std::string old = testsupport::FileBytes(registry.filePath().toStdString());
+        const auto outcome = testsupport::RunWithFileSizeLimit(0, [&] {
+            return failureOf([&] { registry_parser::write_registry(registry.root(), settingsKey, c.tree); });
+        });
+        EXPECT_EQ(outcome.report, c.failure) << c.name;
+        EXPECT_EQ(testsupport::FileBytes(registry.filePath().toStdString()), old) << c.name;
+        EXPECT_EQ(testsupport::FolderEntries(home.path() / "config/Vormhold/QBR-GS"),
+                  c.storeExists ? std::vector<std::string>{"registry.json"} : std::vector<std::string>{})
+            << c.name;
+    }
+}
+
+TEST(RegistryParser, SavingWhatTheStoreHoldsLeavesTheFileAlone)
+{
+    testsupport::TempConfigHome home;
+    const Registry registry(Registry::currentUserFile());
+    ptree tree;
+    tree.put("ModemComPort", "4");
+    tree.put_child("Modem", namedValue("Speed", "1c 00 01", "3"));
+    registry_parser::write_registry(registry.root(), settingsKey, tree);
+    const auto inode = [&] {
+        struct stat status {};
+        EXPECT_EQ(::stat(registry.filePath().toLocal8Bit().constData(), &status), 0);
+        return status.st_ino;
+    };
+    const auto before = inode();
+    ptree otherCase; // names match whatever their case
+    otherCase.put("MODEMCOMPORT", "4");
+    otherCase.put_child("modem", namedValue("SPEED", "1c 0 1", "3"));
+    for (const ptree* same : {&tree, &otherCase})
+        registry_parser::write_registry(registry.root(), settingsKey, *same);
+    EXPECT_EQ(inode(), before);
 }
 
 TEST(RegistryParser, TranslateDataToText)

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 using platform::Registry;
 
@@ -277,5 +279,185 @@ TEST(Registry, AChangeBeyondAFileSizeLimitIsAnIoFailureAndLeavesTheFile)
         EXPECT_EQ(testsupport::FolderEntries(home.path() / "config/Vormhold/QBR-GS"),
                   std::vector<std::string>{"registry.json"})
             << limit;
+    }
+}
+
+namespace {
+
+// Name=data of each value, for values whose data is text without a NUL.
+std::vector<std::string> valueTexts(const Registry::Key& key)
+{
+    std::vector<std::string> texts;
+    Registry::Value value;
+    for (std::uint32_t index = 0; key.enumValue(index, value) == Registry::ERROR_SUCCESS; ++index)
+        texts.push_back(value.name + "=" + std::string(value.data.begin(), value.data.end()));
+    return texts;
+}
+
+} // namespace
+
+TEST(Registry, ABatchSeesOneStateOfTheFileAndTheCallsAfterItSeeAnotherWritersChanges)
+{
+    testsupport::TempConfigHome home;
+    const Registry registry(Registry::currentUserFile());
+    const Registry other(Registry::currentUserFile()); // another program on the same file
+    const Registry::Key settings = createKey(registry, "Settings");
+    const Registry::Key theirs = createKey(other, "Settings");
+    // Values of one size, so the file keeps its size through every change.
+    ASSERT_EQ(settings.setValue("v", Registry::REG_BINARY, {'1'}), Registry::ERROR_SUCCESS);
+    ASSERT_EQ(theirs.setValue("v", Registry::REG_BINARY, {'2'}), Registry::ERROR_SUCCESS);
+    EXPECT_EQ(valueTexts(settings), std::vector<std::string>{"v=2"});
+    {
+        Registry::Batch batch(settings);
+        EXPECT_EQ(valueTexts(settings), std::vector<std::string>{"v=2"});
+        ASSERT_EQ(theirs.setValue("v", Registry::REG_BINARY, {'3'}), Registry::ERROR_SUCCESS);
+        EXPECT_EQ(valueTexts(settings), std::vector<std::string>{"v=2"});
+        EXPECT_EQ(batch.commit(), Registry::ERROR_SUCCESS);
+        EXPECT_EQ(valueTexts(settings), std::vector<std::string>{"v=3"});
+        ASSERT_EQ(theirs.setValue("v", Registry::REG_BINARY, {'4'}), Registry::ERROR_SUCCESS);
+    }
+    EXPECT_EQ(valueTexts(settings), std::vector<std::string>{"v=4"});
+    ASSERT_EQ(theirs.setValue("v", Registry::REG_BINARY, {'5'}), Registry::ERROR_SUCCESS);
+    const Registry::Batch batch(settings);
+    EXPECT_EQ(valueTexts(settings), std::vector<std::string>{"v=5"});
+}
+
+TEST(Registry, ABatchWritesItsChangesAtItsCommitAndDropsThemOtherwise)
+{
+    testsupport::TempConfigHome home;
+    const Registry registry(Registry::currentUserFile());
+    const Registry::Key settings = createKey(registry, "Settings");
+    const std::string before = readFile(registry.filePath());
+    {
+        const Registry::Batch batch(registry.root());
+        Registry::Key sub;
+        ASSERT_EQ(settings.create("Sub", sub), Registry::ERROR_SUCCESS);
+        ASSERT_EQ(sub.setValue("v", Registry::REG_BINARY, {'7'}), Registry::ERROR_SUCCESS);
+        EXPECT_TRUE(batch.hasChanges());
+        EXPECT_EQ(readFile(registry.filePath()), before);
+        // The calls of the batch see its changes.
+        EXPECT_EQ(subKeyNames(settings), std::vector<std::string>{"Sub"});
+        EXPECT_EQ(valueTexts(sub), std::vector<std::string>{"v=7"});
+        Registry::Key other;
+        ASSERT_EQ(settings.create("Alpha", other), Registry::ERROR_SUCCESS);
+        EXPECT_EQ(subKeyNames(settings), (std::vector<std::string>{"Alpha", "Sub"}));
+    }
+    EXPECT_EQ(readFile(registry.filePath()), before);
+    EXPECT_EQ(subKeyNames(settings), std::vector<std::string>{});
+
+    Registry::Batch batch(registry.root());
+    Registry::Key sub;
+    ASSERT_EQ(settings.create("Sub", sub), Registry::ERROR_SUCCESS);
+    ASSERT_EQ(settings.create("sub", sub), Registry::ERROR_SUCCESS);
+    ASSERT_EQ(sub.setValue("v", Registry::REG_BINARY, {'7'}), Registry::ERROR_SUCCESS);
+    ASSERT_EQ(sub.setValue("V", Registry::REG_BINARY, {'8'}), Registry::ERROR_SUCCESS);
+    EXPECT_EQ(batch.commit(), Registry::ERROR_SUCCESS);
+    EXPECT_FALSE(batch.hasChanges());
+    const Registry reader(registry.filePath());
+    Registry::Key read;
+    ASSERT_EQ(reader.root().open("SETTINGS\\SUB", read), Registry::ERROR_SUCCESS);
+    EXPECT_EQ(subKeyNames(settings), std::vector<std::string>{"Sub"});
+    EXPECT_EQ(valueTexts(read), std::vector<std::string>{"v=8"});
+}
+
+TEST(Registry, AnOpenKeyIsDeletedForTheNextBatchWhenAnotherWriterReplacedTheFile)
+{
+    testsupport::TempConfigHome home;
+    const Registry registry(Registry::currentUserFile());
+    const Registry::Key sub = createKey(registry, "Settings\\Sub");
+    {
+        const Registry::Batch batch(sub);
+        EXPECT_EQ(subKeyNames(sub), std::vector<std::string>{});
+    }
+    // Rewritten in place to the same size, the key renamed and its parent left.
+    std::string replaced = readFile(registry.filePath());
+    replaced.replace(replaced.find("\"Sub\""), 5, "\"Sob\"");
+    writeFile(registry.filePath(), replaced);
+    const Registry::Batch batch(sub);
+    std::string name;
+    EXPECT_EQ(sub.enumKey(0, name), Registry::ERROR_KEY_DELETED);
+    EXPECT_EQ(sub.setValue("x", Registry::REG_SZ, {0}), Registry::ERROR_KEY_DELETED);
+    Registry::Key opened;
+    EXPECT_EQ(registry.root().open("settings\\SUB", opened), Registry::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(registry.root().open("settings\\SOB", opened), Registry::ERROR_SUCCESS);
+}
+
+// Names whose order as written differs from their upper-case order, which is the enumeration's:
+// '_' sorts after the upper-case letters and before the lower-case ones.
+TEST(Registry, ManyKeysInMixedCaseAreFoundInAnyCaseAndEnumerateInUpperCaseOrder)
+{
+    testsupport::TempConfigHome home;
+    const Registry registry(Registry::currentUserFile());
+    std::vector<std::string> names;
+    for (const char* stem : {"a_b", "Az", "aZ_", "b", "_", "B_a", "ba", "Ąb", "ż", "ab"})
+        for (int more = 0; more < 3; ++more)
+            names.push_back(stem + std::string(more, 'q'));
+    {
+        // Made in a scrambled order, then again in other cases, which changes nothing.
+        Registry::Batch batch(registry.root());
+        for (std::size_t step = 0; step < names.size(); ++step)
+            createKey(registry, "Settings\\" + names[step * 7 % names.size()]);
+        for (const std::string& name : names) {
+            createKey(registry, "SETTINGS\\" + QString::fromStdString(name).toUpper().toStdString());
+            createKey(registry, "settings\\" + QString::fromStdString(name).toLower().toStdString());
+        }
+        EXPECT_EQ(batch.commit(), Registry::ERROR_SUCCESS);
+    }
+
+    const std::vector<std::string> expected = {
+        "ab",  "abq",  "abqq",  "Az",  "Azq",  "Azqq",  "aZ_", "aZ_q", "aZ_qq", "a_b",  "a_bq", "a_bqq", "b",  "ba",  "baq",
+        "baqq", "bq",  "bqq",   "B_a", "B_aq", "B_aqq", "_",   "_q",   "_qq",   "Ąb",  "Ąbq", "Ąbqq", "ż", "żq", "żqq"};
+    for (const bool inBatch : {false, true}) {
+        const Registry reader(registry.filePath());
+        std::optional<Registry::Batch> batch;
+        if (inBatch)
+            batch.emplace(reader.root());
+        Registry::Key settings;
+        ASSERT_EQ(reader.root().open("sEtTiNgS", settings), Registry::ERROR_SUCCESS);
+        EXPECT_EQ(subKeyNames(settings), expected) << inBatch;
+        for (const std::string& name : names) {
+            Registry::Key key;
+            EXPECT_EQ(settings.open(QString::fromStdString(name).toUpper().toStdString(), key), Registry::ERROR_SUCCESS)
+                << name;
+            EXPECT_EQ(settings.open(QString::fromStdString(name).toLower().toStdString(), key), Registry::ERROR_SUCCESS)
+                << name;
+        }
+    }
+}
+
+TEST(Registry, AFileWithKeysOutOfOrderEnumeratesThemInOrderAndDuplicatesApartAreDamage)
+{
+    testsupport::TempConfigHome home;
+    const Registry registry(Registry::currentUserFile());
+    writeFile(registry.filePath(),
+              "{\"QBR-GS registry\": 1, \"keys\": [{\"name\": \"c\"}, {\"name\": \"_a\"}, {\"name\": \"B\"},"
+              " {\"name\": \"a\"}]}");
+    EXPECT_EQ(subKeyNames(registry.root()), (std::vector<std::string>{"a", "B", "c", "_a"}));
+    Registry::Key key;
+    for (const char* name : {"A", "b", "C", "_A"})
+        EXPECT_EQ(registry.root().open(name, key), Registry::ERROR_SUCCESS) << name;
+
+    const std::string duplicates = "{\"QBR-GS registry\": 1, \"keys\": [{\"name\": \"a\"}, {\"name\": \"b\"},"
+                                   " {\"name\": \"A\"}]}";
+    writeFile(registry.filePath(), duplicates);
+    std::string name;
+    EXPECT_EQ(registry.root().enumKey(0, name), Registry::ERROR_BADDB);
+    EXPECT_EQ(readFile(registry.filePath()), duplicates);
+}
+
+// Such a name would enumerate, in UTF-8, as a name that opens nothing, and the whole settings
+// read would fail on it.
+TEST(Registry, NamesThatAreNotUnicodeMakeTheFileDamaged)
+{
+    for (const char* content : {
+             "{\"QBR-GS registry\": 1, \"keys\": [{\"name\": \"Settings\", \"keys\": [{\"name\": \"\\ud800\"}]}]}",
+             "{\"QBR-GS registry\": 1, \"values\": [{\"name\": \"x\\udc00\", \"type\": 1, \"text\": \"\"}]}",
+         }) {
+        testsupport::TempConfigHome home;
+        const Registry registry(Registry::currentUserFile());
+        writeFile(registry.filePath(), content);
+        Registry::KeyInfo info;
+        EXPECT_EQ(registry.root().queryInfo(info), Registry::ERROR_BADDB) << content;
+        EXPECT_EQ(readFile(registry.filePath()), content);
     }
 }
