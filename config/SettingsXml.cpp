@@ -129,8 +129,8 @@ bool isReaderAttributeNameChar(char c)
 // where the reader ends it: "<?" at the next "?>" after it, "<!--" at the next "-->" after it,
 // "<![CDATA[" at "]]>", "<!DOCTYPE" at the first '>' outside its nested brackets, any other
 // "<!" at the next '>'. An element name is any run of the reader's name characters (quotes and
-// '<' among them), each attribute a name, '=' and a value up to its own quote; an end tag
-// closes whatever element is open. The walk gives up only where the reader fails, so it never
+// '<' among them), each attribute a name, '=' and a value up to its own quote; an empty
+// element ("<a/>") is a level too, and an end tag closes whatever element is open. The walk gives up only where the reader fails, so it never
 // counts less nesting than the reader recurses into.
 std::size_t elementDepth(std::string_view xml)
 {
@@ -233,8 +233,10 @@ std::size_t elementDepth(std::string_view xml)
         } else {
             bool opens = false;
             read = skipStartTag(opens);
+            if (read)
+                deepest = std::max(deepest, depth + 1);
             if (read && opens)
-                deepest = std::max(deepest, ++depth);
+                ++depth;
         }
         if (!read)
             return deepest;

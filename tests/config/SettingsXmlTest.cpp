@@ -70,6 +70,9 @@ TEST(SettingsXml, NestingIsCountedAsTheReaderReadsItWhateverTheNamesHold)
         SettingsTree imported;
         EXPECT_NO_THROW(imported = SettingsFromXml(atTheLimit)) << form.open;
         EXPECT_EQ(elementDepth(imported), 256u) << form.open;
+        // The empty element inside is the 257th level.
+        const std::string pastTheLimit = form.before + repeated(form.open, 256) + inside + repeated(form.close, 256);
+        EXPECT_EQ(importError(pastTheLimit), "elements nested too deep") << form.open;
         for (const int levels : {257, 300}) {
             const std::string deeper = form.before + repeated(form.open, levels) + repeated(form.close, levels);
             EXPECT_EQ(importError(deeper), "elements nested too deep") << form.open << " " << levels;
