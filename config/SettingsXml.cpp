@@ -95,8 +95,8 @@ ptree renamed(const ptree& tree, std::string (*rename)(const std::string&))
     return result;
 }
 
-// The writer copies text up to a NUL (from "&#0;") as it is, a raw NUL, which ends what the
-// reader reads.
+// The writer copies a NUL character (read from "&#0;") as a raw NUL byte, where the reader
+// stops.
 void refuseNulCharacters(const ptree& tree)
 {
     for (const auto& [name, child] : tree) {
@@ -130,8 +130,9 @@ bool isReaderAttributeNameChar(char c)
 // "<![CDATA[" at "]]>", "<!DOCTYPE" at the first '>' outside its nested brackets, any other
 // "<!" at the next '>'. An element name is any run of the reader's name characters (quotes and
 // '<' among them), each attribute a name, '=' and a value up to its own quote; an empty
-// element ("<a/>") is a level too, and an end tag closes whatever element is open. The walk gives up only where the reader fails, so it never
-// counts less nesting than the reader recurses into.
+// element ("<a/>") is a level too, and an end tag closes whatever element is open. The walk
+// gives up only where the reader fails, so it never counts less nesting than the reader
+// recurses into.
 std::size_t elementDepth(std::string_view xml)
 {
     xml = xml.substr(0, xml.find('\0'));
