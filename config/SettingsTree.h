@@ -30,12 +30,9 @@ void SetPropertiesPanelRefreshPeriod(SettingsTree& tree, int value);
 void LoadSettingsFromRegistry(SettingsTree& tree);
 void SaveSettingsToRegistry(const SettingsTree& tree);
 
-// The tree as property-tree XML (no indentation, encoding "utf-8"). Names that are not XML
-// element names ("FFT/Cache/MaxMemUsageMB", "\values") are written with each character that
-// an element name cannot hold as "_xHHHH_" (its code in upper-case hexadecimal), and '_' before
-// an 'x' as "_x005F_", so the import reads back exactly the names the export wrote. The file is
-// written to a temporary file and renamed into place. Both throw a std::exception on failure (an
-// unwritable or unreadable file, a write error, malformed XML); a failed load leaves the tree
-// as it was, a failed save leaves any old file as it was.
+// The tree as the XML text of SettingsToXml / SettingsFromXml (config/SettingsXml.h). The
+// file is written to a temporary file and renamed into place. Both throw a std::exception on
+// failure (an unwritable or unreadable file, a write error, XML the import refuses); a failed
+// load leaves the tree as it was, a failed save leaves any old file as it was.
 void SaveSettingsToXmlFile(const SettingsTree& tree, const std::wstring& path);
 void LoadSettingsFromXmlFile(SettingsTree& tree, const std::wstring& path);

@@ -591,6 +591,41 @@ TEST(CMainFrame, FailedSettingsExportAndImportAreShownAndLogged)
     EXPECT_EQ(errors.back().rfind(L"Loading configuraton from XML failed, details: ", 0), 0u);
 }
 
+TEST(CMainFrame, ImportedSettingsThatWouldCrashOrNotWriteBackAreRefusedAndShown)
+{
+    Environment env;
+    auto app = env.StartApp();
+    CMainFrame& frame = *app->MainFrame();
+    PutSettingUInt("ModemComPort", app->settings, 6);
+    std::string deep = "<a\">";
+    for (int i = 0; i < 21000; ++i)
+        deep += "<b>";
+    for (int i = 0; i < 21000; ++i)
+        deep += "</b>";
+    const struct {
+        std::string content;
+        std::string error;
+    } files[] = {
+        {deep + "</a\">", "elements nested too deep"},
+        {"<k>&#0;</k>", "NUL character in the text of \"k\""},
+        {"<![CDATA[x]]>", "text outside any element"},
+    };
+    for (const auto& file : files) {
+        const auto path = env.files / "settings.xml";
+        testsupport::WriteFileBytes(path, file.content);
+        env.ui.boxes.clear();
+        env.ui.chooseNextFile(path.string());
+        env.ui.answerNextBox(BoxAnswer::Ok);
+        ASSERT_TRUE(frame.ExecuteCommand(commandid::LoadSettingsXml));
+        const std::string error = path.string() + ": " + file.error;
+        ASSERT_EQ(env.ui.boxes.size(), 1u) << file.error;
+        EXPECT_EQ(env.ui.boxes[0].text, "Loading the configuration from " + path.string() + " failed:\n" + error);
+        EXPECT_EQ(app->eventsLog.Entries().back().text,
+                  L"Loading configuraton from XML failed, details: " + StringToWString(error));
+        EXPECT_EQ(GetSettingUInt("ModemComPort", app->settings, 0), 6u) << file.error;
+    }
+}
+
 TEST(CMainFrame, NewThreeDViewNeedsOpenGLAndAnActiveDocument)
 {
     Environment env;

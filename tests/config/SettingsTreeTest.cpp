@@ -286,6 +286,32 @@ TEST(SettingsTree, DeeplyNestedXmlIsRefusedInsteadOfOverflowingTheStack)
     }
 }
 
+TEST(SettingsTree, DeepNestingBehindAQuoteInAnElementNameIsRefusedLikePlainNesting)
+{
+    const auto nested = [](const std::string& first, int levels) {
+        std::string xml = "<" + first + ">";
+        for (int i = 0; i < levels; ++i)
+            xml += "<b>";
+        for (int i = 0; i < levels; ++i)
+            xml += "</b>";
+        return xml + "</" + first + ">";
+    };
+    testsupport::TempFolder folder;
+    const auto path = folder / "settings.xml";
+    for (const char* first : {"a", "a\""}) {
+        writeFile(path, nested(first, 21000));
+        SettingsTree tree = programSettings();
+        std::string error;
+        try {
+            LoadSettingsFromXmlFile(tree, path.wstring());
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, path.string() + ": elements nested too deep") << first;
+        EXPECT_EQ(tree, programSettings()) << first;
+    }
+}
+
 TEST(SettingsTree, XmlFileErrorsAreReportedAndLeaveFilesAlone)
 {
     testsupport::TempFolder folder;
