@@ -9,9 +9,9 @@ namespace platform {
 // The balloon tip of a control: a tool-tip-like window below it with a text (rich text),
 // one at a time, owned by the control's window. Unlike a tool tip it is not closed by clicks
 // and focus changes elsewhere, so a warning that answers the user's own click (a list entry,
-// a tree item) outlives that click. It goes when its time is over (10 s, longer for long texts), when it is clicked,
-// when another balloon replaces it, or when the control or its window is hidden, moved,
-// resized, deactivated or destroyed.
+// a tree item) outlives that click. It goes when its time is over (10 s, longer for long
+// texts), when it is clicked, when another balloon replaces it, or when the control or its
+// window is hidden, moved, resized, deactivated or destroyed.
 class BalloonTip : public QLabel {
     Q_OBJECT
 public:

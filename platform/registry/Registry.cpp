@@ -340,7 +340,7 @@ long Registry::write(const Hive& hive) const
 }
 
 template <typename Read>
-long Registry::read(const Key& key, const Read& read)
+long Registry::read(const Key& key, const Read& reader)
 {
     if (!key.registry)
         return ERROR_INVALID_HANDLE;
@@ -349,7 +349,7 @@ long Registry::read(const Key& key, const Read& read)
     if (hive.status != ERROR_SUCCESS)
         return hive.status;
     Node* node = findPath(hive.root, key.path);
-    return node ? read(*node) : ERROR_KEY_DELETED;
+    return node ? reader(*node) : ERROR_KEY_DELETED;
 }
 
 // Outside a batch the file is written at once when the edit changed the hive.

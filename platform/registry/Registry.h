@@ -139,7 +139,7 @@ public:
 private:
     // Run a read or a change on the key's node, in the open batch or on the file (Registry.cpp).
     template <typename Read>
-    static long read(const Key& key, const Read& read);
+    static long read(const Key& key, const Read& reader);
     template <typename Edit>
     static long change(const Key& key, const Edit& edit);
     // The open batch's hive, else single; read from the file unless it was already.
